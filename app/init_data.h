@@ -1,0 +1,34 @@
+// The settings record the main window keeps between runs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace qv {
+
+// ColorIndex: 0 red, 1 yellow, 2 green, 3 blue, 4 clear; above 4 means no unit.
+inline constexpr std::uint8_t kNoUnit = 5;
+inline constexpr std::uint8_t kMaxColor = 4;
+inline constexpr int kMaxTiers = 5;
+
+struct InitData {
+    std::array<std::uint8_t, kMaxTiers> tierColors;  // top unit first
+    std::uint8_t pitchA;
+    std::uint8_t pitchB;
+    std::uint8_t buzzerCount;
+    friend constexpr bool operator==(const InitData&, const InitData&) = default;
+};
+
+// Red, yellow and green; both pitches at the device's default; one buzz.
+inline constexpr InitData kDefaultInitData{{0, 1, 2, kNoUnit, kNoUnit}, 59, 59, 1};
+
+// Number of leading tier colors that name a unit (0..5).
+constexpr int TierCount(const std::array<std::uint8_t, kMaxTiers>& colors) {
+    int count = 0;
+    while (count < kMaxTiers && colors[static_cast<std::size_t>(count)] <= kMaxColor) {
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace qv

@@ -1,0 +1,43 @@
+// The settings file: 16 bytes in the user's configuration folder, holding the
+// eight bytes of InitData followed by eight reserved zero bytes.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "app/init_data.h"
+
+namespace qv {
+
+inline constexpr std::size_t kSettingsFileSize = 16;
+inline constexpr char kSettingsFileName[] = "initdata.bin";
+
+// The per-user base folders, as the environment gives them.
+struct UserDirs {
+    std::string xdgConfigHome;
+    std::string home;
+    static UserDirs FromEnvironment();
+};
+
+// "<config home>/KORVANE/QVUSB_DEMO/", creating the two folders when missing;
+// empty when no absolute configuration home can be found.
+std::string SettingsFolder(const UserDirs& dirs);
+
+// Reads InitData from bytes: at least 16 bytes with a first color of 0..4, else
+// the defaults. A later color above 4 becomes "no unit"; the rest is taken as is.
+InitData ParseInitData(std::span<const std::uint8_t> bytes);
+std::array<std::uint8_t, kSettingsFileSize> EncodeInitData(const InitData& data);
+
+// The record in the file at `path`, or the defaults when it cannot be read.
+InitData ReadInitDataFile(const std::string& path);
+
+// Replaces the file at `path` so that a failed save never damages the old file:
+// the bytes go to a temporary file in the same folder, which is flushed and then
+// renamed over the old one. A settings file marked read-only is left alone and
+// the save fails. Returns false on any failure.
+bool WriteInitDataFile(const std::string& path, const InitData& data);
+
+}  // namespace qv

@@ -1,0 +1,35 @@
+// The one connection this process holds to the tower. Every entry point of
+// the C interface goes through here under a single lock.
+#pragma once
+
+#include <chrono>
+#include <mutex>
+
+#include "devlib/result_codes.h"
+#include "tower/tower_protocol.h"
+#include "tower/unique_fd.h"
+
+namespace qv::devlib {
+
+// Long enough for a busy desktop to schedule the tower, short enough that a
+// hung tower never stalls the caller for long.
+inline constexpr std::chrono::milliseconds kReplyTimeout{500};
+
+class TowerSession {
+public:
+    Result open();
+    Result close();
+    Result command(const tower::Request& request);
+
+private:
+    // Sends one request and reads its reply; drops the connection on any
+    // transport failure so a late reply can never be taken for the next one.
+    Result exchange(const tower::Request& request);
+
+    std::mutex mutex_;
+    tower::UniqueFd fd_;
+};
+
+TowerSession& session();
+
+}  // namespace qv::devlib

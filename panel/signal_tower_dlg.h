@@ -1,0 +1,120 @@
+// The main window: the tower picture with its slot buttons, the two pattern
+// radio groups and the cfg button. It owns the settings record, the panel state,
+// the pictures and the four animation timers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "app/init_data.h"
+#include "app/settings_file.h"
+#include "device/tower_device.h"
+#include "panel/panel_tables.h"
+#include "ui/dialog.h"
+#include "ui/image.h"
+
+namespace qv {
+
+class CSignalTowerUsbTestDlg : public ui::Dialog {
+public:
+    // Animation timers of the blink cycle.
+    enum TimerId : int { kCycleTimer = 1, kStepTimer = 2, kFlashTimer = 3, kShortFlashTimer = 4 };
+
+    CSignalTowerUsbTestDlg(TowerDevice& device, UserDirs userDirs);
+
+    // Handlers the window layer calls.
+    bool OnInitDialog() override;
+    void OnCommand(ui::ControlId id, ui::Notification code) override;
+    void OnTimer(int id) override;
+    void OnDestroy() override;
+    bool WantsDialogKey(ui::Key key) const override;
+
+    // Tower layout.
+    void ApplyTowerLayout();
+    // Takes a new settings record and lays the tower out for it, as a
+    // confirmed configuration does.
+    void ApplySettings(const InitData& data);
+
+    // Light and buzzer commands.
+    void OnSlotButton(int slot);
+    void ToggleLedUnit(std::uint8_t color);
+    void ToggleBuzzer();
+    void SoundCountedBuzz();
+    void SetBuzzerButtonImage(ui::ControlId button, int idle);
+
+    // Blink animation.
+    void ShowLedState(std::uint8_t color, ui::ControlId picture, ui::ControlId button);
+    void SetTierPicture(ui::ControlId picture, std::uint8_t color, bool lit);
+
+    // Settings.
+    std::string GetSettingsFolder() const;
+    void LoadInitData();
+    void SaveInitData();
+
+    // Panel state, readable for the configuration round trip and the tests.
+    const InitData& Settings() const { return initData; }
+    int DeviceStatus() const { return deviceStatus; }
+    std::uint8_t LedState(std::uint8_t color) const { return ledState[color]; }
+    std::uint8_t SlotRole(int slot) const { return slotRole[static_cast<std::size_t>(slot)]; }
+    int BuzzerIdle() const { return buzzerIdle; }
+    bool LightTimerOn() const { return lightTimerOn != 0; }
+    std::array<std::uint8_t, 4> BlinkCounters() const {
+        return {pt1Count, pt2Count, pt3Count, pt4Count};
+    }
+
+protected:
+    void DoDataExchange(ui::DataExchange& dx) override;
+
+private:
+    // Tower layout steps.
+    void PlaceBase(int n);
+    void ResetSlotImages();
+    void ShowSlot(int slot, bool visible);
+
+    // Blink animation steps.
+    void StepBlinkPhase();
+    void RescheduleFlashTimer();
+    void ShowUnitsInState(std::uint8_t state);
+    std::uint8_t CounterOf(std::uint8_t state) const;
+
+    void LoadImages();
+    void ReleaseImages();
+    void OnCfgButton();
+
+    TowerDevice& device_;
+    const UserDirs userDirs_;
+
+    ui::Image appIcon;
+    int lightTimerOn = 0;
+    std::uint8_t blinkPhase = 0;
+    std::uint8_t pt1Count = 0;
+    std::uint8_t pt2Count = 0;
+    std::uint8_t pt3Count = 0;
+    std::uint8_t pt4Count = 0;
+    InitData initData = kDefaultInitData;
+    int deviceStatus = 0;
+    std::array<std::uint8_t, 5> ledState{};
+    int buzzerIdle = 1;
+    ui::Image capImage;
+    ui::Image baseImage;
+    struct UnitImagePair {
+        ui::Image unlit;
+        ui::Image lit;
+    };
+    std::array<UnitImagePair, 5> unitImages;
+    ui::Image switchOffImage;
+    ui::Image switchOnImage;
+    ui::Image buzzerStopImage;
+    ui::Image buzzerStartImage;
+    ui::Image countedBuzzImage;
+    ui::Image cfgIcon;
+    ui::Image backdropImage;
+    ui::Image logoImage;
+    ui::Image labelImage;
+    int lightPattern = 0;
+    int buzzerPattern = 0;
+    std::array<std::uint8_t, kSlots> slotRole{};
+};
+
+}  // namespace qv

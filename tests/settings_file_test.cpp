@@ -1,0 +1,183 @@
+#include "app/settings_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+
+#include "support/temp_dir.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+using Bytes = std::vector<unsigned char>;
+
+constexpr InitData kDefaults = kDefaultInitData;
+
+struct LoadCase {
+    const char* name;
+    Bytes file;  // empty with `missing` for no file at all
+    bool missing;
+    InitData expected;
+};
+
+Bytes Padded(Bytes head, std::size_t size = 16) {
+    head.resize(size, 0);
+    return head;
+}
+
+const LoadCase kLoadCases[] = {
+    {"missing file", {}, true, kDefaults},
+    {"empty file", {}, false, kDefaults},
+    {"fifteen bytes", Padded({3, 4, 2, 1, 0, 21, 22, 3}, 15), false, kDefaults},
+    {"first color 5", Padded({5, 1, 2, 3, 4, 21, 22, 3}), false, kDefaults},
+    {"first color 255", Padded({255, 1, 2, 3, 4, 21, 22, 3}), false, kDefaults},
+    {"valid", Padded({3, 4, 2, 1, 0, 21, 33, 9}), false, InitData{{3, 4, 2, 1, 0}, 21, 33, 9}},
+    {"twenty bytes, first sixteen used", Padded({1, 0, 5, 5, 5, 25, 26, 2, 7, 7}, 20), false,
+     InitData{{1, 0, 5, 5, 5}, 25, 26, 2}},
+    {"later colors above 4 become none, each by itself", Padded({3, 9, 4, 5, 0, 59, 59, 1}), false,
+     InitData{{3, 5, 4, 5, 0}, 59, 59, 1}},
+    {"pitch and count taken unchecked", Padded({0, 1, 2, 5, 5, 200, 7, 0}), false,
+     InitData{{0, 1, 2, 5, 5}, 200, 7, 0}},
+    {"five equal colors", Padded({0, 0, 0, 0, 0, 59, 59, 1}), false,
+     InitData{{0, 0, 0, 0, 0}, 59, 59, 1}},
+    {"reserved bytes ignored", Bytes{2, 1, 0, 5, 5, 59, 59, 1, 9, 9, 9, 9, 9, 9, 9, 9}, false,
+     InitData{{2, 1, 0, 5, 5}, 59, 59, 1}},
+};
+
+TEST(SettingsFileLoad, FollowsTheAcceptanceRules) {
+    for (const LoadCase& c : kLoadCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir.Path() / "initdata.bin";
+        if (!c.missing) {
+            WriteBytes(file, c.file);
+        }
+        EXPECT_EQ(ReadInitDataFile(file.string()), c.expected);
+    }
+}
+
+TEST(SettingsFileLoad, UnreadableOrSpecialFilesGiveDefaults) {
+    TempDir dir;
+    const fs::path folderInPlace = dir.Path() / "initdata.bin";
+    fs::create_directory(folderInPlace);
+    EXPECT_EQ(ReadInitDataFile(folderInPlace.string()), kDefaults);
+
+    // A FIFO must not block the start.
+    const fs::path fifo = dir.Path() / "fifo.bin";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(ReadInitDataFile(fifo.string()), kDefaults);
+}
+
+TEST(SettingsFileLoad, RandomFilesAlwaysGiveAValidRecord) {
+    std::mt19937 rng(20261214);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_int_distribution<int> length(0, 40);
+    TempDir dir;
+    const fs::path file = dir.Path() / "initdata.bin";
+    for (int round = 0; round < 3000; ++round) {
+        Bytes bytes(static_cast<std::size_t>(round == 0 ? 1 << 20 : length(rng)));
+        for (auto& b : bytes) {
+            b = static_cast<unsigned char>(byte(rng));
+        }
+        WriteBytes(file, bytes);
+        const InitData data = ReadInitDataFile(file.string());
+        ASSERT_LE(data.tierColors[0], 4);
+        for (std::size_t i = 1; i < 5; ++i) {
+            ASSERT_LE(data.tierColors[i], 5);
+        }
+        if (bytes.size() >= 16 && bytes[0] <= 4) {
+            ASSERT_EQ(data.pitchA, bytes[5]);
+            ASSERT_EQ(data.pitchB, bytes[6]);
+            ASSERT_EQ(data.buzzerCount, bytes[7]);
+        } else {
+            ASSERT_EQ(data, kDefaults);
+        }
+    }
+}
+
+TEST(SettingsFileSave, WritesSixteenBytesAsInMemory) {
+    TempDir dir;
+    const fs::path file = dir.Path() / "initdata.bin";
+    ASSERT_TRUE(WriteInitDataFile(file.string(), kDefaults));
+    EXPECT_EQ(ReadBytes(file), Padded({0, 1, 2, 5, 5, 0x3B, 0x3B, 1}));
+
+    // A longer old file is replaced by exactly sixteen bytes; values go out unchanged.
+    WriteBytes(file, Bytes(20, 1));
+    ASSERT_TRUE(WriteInitDataFile(file.string(), InitData{{3, 5, 4, 5, 0}, 200, 7, 0}));
+    EXPECT_EQ(ReadBytes(file), Padded({3, 5, 4, 5, 0, 200, 7, 0}));
+    // No temporary file is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+}
+
+TEST(SettingsFileSave, ReadOnlyFileIsLeftAsItWas) {
+    TempDir dir;
+    const fs::path file = dir.Path() / "initdata.bin";
+    const Bytes old = Padded({4, 3, 2, 1, 0, 21, 21, 2});
+    WriteBytes(file, old);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_FALSE(WriteInitDataFile(file.string(), kDefaults));
+    EXPECT_EQ(ReadBytes(file), old);
+}
+
+TEST(SettingsFileSave, MissingFolderFails) {
+    TempDir dir;
+    EXPECT_FALSE(WriteInitDataFile((dir.Path() / "absent" / "initdata.bin").string(), kDefaults));
+}
+
+// A write that fails halfway (here: the file size limit, as a full disk would)
+// must leave the old settings intact.
+TEST(SettingsFileSave, FailureHalfwayKeepsTheOldFile) {
+    TempDir dir;
+    const fs::path file = dir.Path() / "initdata.bin";
+    const Bytes old = Padded({4, 3, 2, 1, 0, 21, 21, 2});
+    WriteBytes(file, old);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{8, 8};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::_exit(WriteInitDataFile(file.string(), kDefaults) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the save must report the failure";
+    EXPECT_EQ(ReadBytes(file), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+}
+
+TEST(SettingsFolder, FollowsTheXdgConfigHome) {
+    TempDir dir;
+    const std::string config = (dir.Path() / "cfg").string();
+    const std::string home = (dir.Path() / "home").string();
+    fs::create_directories(config);
+    fs::create_directories(home);
+
+    // XDG_CONFIG_HOME wins when absolute; both folders are created.
+    EXPECT_EQ(SettingsFolder({config, home}), config + "/KORVANE/QVUSB_DEMO/");
+    EXPECT_TRUE(fs::is_directory(config + "/KORVANE/QVUSB_DEMO"));
+
+    // A relative XDG_CONFIG_HOME is ignored in favour of $HOME/.config.
+    EXPECT_EQ(SettingsFolder({"relative/cfg", home}), home + "/.config/KORVANE/QVUSB_DEMO/");
+    EXPECT_TRUE(fs::is_directory(home + "/.config/KORVANE/QVUSB_DEMO"));
+    EXPECT_EQ(SettingsFolder({"", home}), home + "/.config/KORVANE/QVUSB_DEMO/");
+
+    // Neither gives an absolute path: no folder.
+    EXPECT_EQ(SettingsFolder({"", ""}), "");
+    EXPECT_EQ(SettingsFolder({"cfg", "home"}), "");
+}
+
+}  // namespace
+}  // namespace qv

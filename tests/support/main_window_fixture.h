@@ -1,0 +1,59 @@
+// A main window on the headless backend with a recording device and its own
+// configuration folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/settings_file.h"
+#include "panel/signal_tower_dlg.h"
+#include "support/recording_device.h"
+#include "support/temp_dir.h"
+#include "ui/headless/headless_backend.h"
+
+namespace qv::test {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    // Writes the settings file the window will load.
+    void WriteSettings(const InitData& data) {
+        const auto bytes = EncodeInitData(data);
+        WriteBytes(SettingsFile(), {bytes.begin(), bytes.end()});
+    }
+    std::filesystem::path SettingsFile() const {
+        return dir.Path() / "KORVANE" / "QVUSB_DEMO" / "initdata.bin";
+    }
+
+    ui::HeadlessWindow& Open() {
+        dlg = std::make_unique<CSignalTowerUsbTestDlg>(device, UserDirs{dir.Path().string(), ""});
+        window = &backend.Open(*dlg);
+        return *window;
+    }
+    void CloseWindow() {
+        window->Close();
+        ASSERT_TRUE(window->Result().has_value());
+        backend.Destroy(*window);
+        window = nullptr;
+    }
+
+    const ui::ControlState& Tower(int position) const {
+        return window->Control(kTowerPictureIds[static_cast<std::size_t>(position)]);
+    }
+    const ui::ControlState& SlotButton(int slot) const {
+        return window->Control(kSlotButtonIds[static_cast<std::size_t>(slot)]);
+    }
+    const ui::ControlState& SlotMark(int slot) const {
+        return window->Control(kSlotMarkIds[static_cast<std::size_t>(slot)]);
+    }
+    void PressSlot(int slot) { window->Click(kSlotButtonIds[static_cast<std::size_t>(slot)]); }
+    void CheckRadio(ui::ControlId id) { window->Click(id); }
+
+    TempDir dir;
+    RecordingDevice device;
+    ui::HeadlessBackend backend;
+    std::unique_ptr<CSignalTowerUsbTestDlg> dlg;
+    ui::HeadlessWindow* window = nullptr;
+};
+
+}  // namespace qv::test

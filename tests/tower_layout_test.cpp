@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include "support/main_window_fixture.h"
+
+namespace qv {
+namespace {
+
+using test::MainWindowTest;
+
+// What a tower position shows: hidden, the cap, the unlit picture of unit i, the base.
+enum class Shows { Hidden, Cap, Unit0, Unit1, Unit2, Unit3, Unit4, Base };
+// A slot: hidden, the unit of tier i, the buzzer, the counted buzz.
+enum class Slot { None, Unit0, Unit1, Unit2, Unit3, Unit4, Buzzer, Counted };
+
+struct LayoutRow {
+    std::array<Shows, 7> positions;
+    std::array<Slot, 7> slots;
+};
+
+using S = Shows;
+using L = Slot;
+constexpr std::array<LayoutRow, 6> kLayoutByTierCount{{
+    {{S::Cap, S::Base, S::Hidden, S::Hidden, S::Hidden, S::Hidden, S::Hidden},
+     {L::Buzzer, L::Counted, L::None, L::None, L::None, L::None, L::None}},
+    {{S::Hidden, S::Cap, S::Unit0, S::Base, S::Hidden, S::Hidden, S::Hidden},
+     {L::None, L::Unit0, L::Buzzer, L::Counted, L::None, L::None, L::None}},
+    {{S::Hidden, S::Cap, S::Unit0, S::Unit1, S::Base, S::Hidden, S::Hidden},
+     {L::None, L::Unit0, L::Unit1, L::Buzzer, L::Counted, L::None, L::None}},
+    {{S::Hidden, S::Cap, S::Unit0, S::Unit1, S::Unit2, S::Base, S::Hidden},
+     {L::None, L::Unit0, L::Unit1, L::Unit2, L::Buzzer, L::Counted, L::None}},
+    {{S::Cap, S::Unit0, S::Unit1, S::Unit2, S::Unit3, S::Base, S::Hidden},
+     {L::Unit0, L::Unit1, L::Unit2, L::Unit3, L::Buzzer, L::Counted, L::None}},
+    {{S::Cap, S::Unit0, S::Unit1, S::Unit2, S::Unit3, S::Unit4, S::Base},
+     {L::Unit0, L::Unit1, L::Unit2, L::Unit3, L::Unit4, L::Buzzer, L::Counted}},
+}};
+
+// Colors in an order that tells the tiers apart: blue, red, clear, yellow, green.
+constexpr std::array<std::uint8_t, 5> kColors{3, 0, 4, 1, 2};
+
+InitData WithTiers(int count) {
+    InitData data = kDefaultInitData;
+    for (int i = 0; i < 5; ++i) {
+        data.tierColors[static_cast<std::size_t>(i)] =
+            i < count ? kColors[static_cast<std::size_t>(i)] : kNoUnit;
+    }
+    return data;
+}
+
+class TowerLayoutTest : public MainWindowTest {
+protected:
+    void ExpectLayout(int tierCount) {
+        SCOPED_TRACE("tier count " + std::to_string(tierCount));
+        const LayoutRow& row = kLayoutByTierCount[static_cast<std::size_t>(tierCount)];
+        for (int p = 0; p < 7; ++p) {
+            SCOPED_TRACE("position " + std::to_string(p));
+            const Shows shows = row.positions[static_cast<std::size_t>(p)];
+            EXPECT_EQ(Tower(p).visible, shows != Shows::Hidden);
+            if (shows == Shows::Cap) {
+                EXPECT_EQ(Tower(p).image.resource, 143);
+            } else if (shows == Shows::Base) {
+                EXPECT_EQ(Tower(p).image.resource, 151);
+            } else if (shows != Shows::Hidden) {
+                const auto tier = static_cast<std::size_t>(static_cast<int>(shows) - 2);
+                EXPECT_EQ(Tower(p).image.resource, kTierBitmaps[kColors[tier]].unlit);
+            }
+        }
+        for (int k = 0; k < 7; ++k) {
+            SCOPED_TRACE("slot " + std::to_string(k));
+            const Slot slot = row.slots[static_cast<std::size_t>(k)];
+            EXPECT_EQ(SlotButton(k).visible, slot != Slot::None);
+            EXPECT_EQ(SlotMark(k).visible, slot != Slot::None);
+            if (slot == Slot::None) {
+                EXPECT_EQ(dlg->SlotRole(k), 0);
+            } else if (slot == Slot::Buzzer) {
+                EXPECT_EQ(dlg->SlotRole(k), 6);
+                EXPECT_EQ(SlotButton(k).image.resource, 131);
+            } else if (slot == Slot::Counted) {
+                EXPECT_EQ(dlg->SlotRole(k), 7);
+                EXPECT_EQ(SlotButton(k).image.resource, 156);
+            } else {
+                const auto tier = static_cast<std::size_t>(static_cast<int>(slot) - 1);
+                EXPECT_EQ(dlg->SlotRole(k), kColors[tier] + 1);
+                EXPECT_EQ(SlotButton(k).image.resource, 130);
+            }
+        }
+        // Everything off, no timer.
+        for (std::uint8_t c = 0; c < 5; ++c) {
+            EXPECT_EQ(dlg->LedState(c), 0);
+        }
+        EXPECT_EQ(dlg->BuzzerIdle(), 1);
+        EXPECT_FALSE(dlg->LightTimerOn());
+        for (int t = 1; t <= 4; ++t) {
+            EXPECT_FALSE(window->TimerRunning(t));
+        }
+    }
+};
+
+// A file cannot hold a tower without units (it would be rejected for the
+// defaults); that layout comes only from the configuration.
+TEST_F(TowerLayoutTest, EveryTierCountAtStartUp) {
+    for (int count = 1; count <= 5; ++count) {
+        WriteSettings(WithTiers(count));
+        Open();
+        ExpectLayout(count);
+        CloseWindow();
+    }
+}
+
+TEST_F(TowerLayoutTest, EveryTransitionBetweenTierCounts) {
+    WriteSettings(WithTiers(4));
+    Open();
+    for (int from = 0; from <= 5; ++from) {
+        for (int to = 0; to <= 5; ++to) {
+            dlg->ApplySettings(WithTiers(from));
+            dlg->ApplySettings(WithTiers(to));
+            SCOPED_TRACE("from " + std::to_string(from));
+            ExpectLayout(to);
+        }
+    }
+}
+
+TEST_F(TowerLayoutTest, FourToThreeToFourMovesTheCap) {
+    WriteSettings(WithTiers(4));
+    Open();
+    dlg->ApplySettings(WithTiers(3));
+    EXPECT_FALSE(Tower(0).visible);
+    EXPECT_EQ(Tower(1).image.resource, 143);
+    dlg->ApplySettings(WithTiers(4));
+    EXPECT_TRUE(Tower(0).visible);
+    EXPECT_EQ(Tower(0).image.resource, 143);
+    EXPECT_EQ(Tower(1).image.resource, kTierBitmaps[kColors[0]].unlit);
+}
+
+TEST_F(TowerLayoutTest, DefaultsAndColorsAfterANoneAreIgnored) {
+    Open();  // no settings file: red, yellow, green
+    EXPECT_EQ(dlg->SlotRole(1), 1);
+    EXPECT_EQ(dlg->SlotRole(2), 2);
+    EXPECT_EQ(dlg->SlotRole(3), 3);
+    EXPECT_EQ(dlg->SlotRole(4), 6);
+    EXPECT_EQ(dlg->SlotRole(5), 7);
+    EXPECT_FALSE(SlotButton(0).visible);
+    EXPECT_FALSE(SlotButton(6).visible);
+
+    dlg->ApplySettings(InitData{{3, 5, 0, 1, 2}, 59, 59, 1});  // blue, then none
+    EXPECT_EQ(dlg->SlotRole(1), 4);
+    EXPECT_EQ(dlg->SlotRole(2), 6);
+    EXPECT_EQ(dlg->SlotRole(3), 7);
+    EXPECT_EQ(Tower(3).image.resource, 151);
+}
+
+TEST_F(TowerLayoutTest, TwoTiersOfOneColorShareTheRole) {
+    WriteSettings(InitData{{2, 2, 5, 5, 5}, 59, 59, 1});
+    Open();
+    EXPECT_EQ(dlg->SlotRole(1), 3);
+    EXPECT_EQ(dlg->SlotRole(2), 3);
+}
+
+struct StartUpCalls {
+    const char* name;
+    std::vector<int> resetResults;
+    std::vector<int> openResults;
+    std::vector<std::string> calls;
+    int deviceStatus;
+};
+
+TEST_F(TowerLayoutTest, StartUpResetsAndReopensOnFailure) {
+    const StartUpCalls cases[] = {
+        {"reset works", {0}, {0}, {"SLT_Reset()", "SLT_Open()"}, 0},
+        {"reset fails once",
+         {-1, 0},
+         {-1, 0},
+         {"SLT_Reset()", "SLT_Open()", "SLT_Reset()", "SLT_Open()"},
+         0},
+        {"no device at all",
+         {-1, -1},
+         {-1, -1},
+         {"SLT_Reset()", "SLT_Open()", "SLT_Reset()", "SLT_Open()"},
+         -1},
+    };
+    for (const StartUpCalls& c : cases) {
+        SCOPED_TRACE(c.name);
+        device = test::RecordingDevice{};
+        device.Queue("Reset", c.resetResults);
+        device.Queue("Open", c.openResults);
+        Open();
+        EXPECT_EQ(device.Calls(), c.calls);
+        EXPECT_EQ(dlg->DeviceStatus(), c.deviceStatus);
+        CloseWindow();
+    }
+}
+
+TEST_F(TowerLayoutTest, FailedResetAndReopenKeepTheOpenResultAndStillClearThePanel) {
+    Open();
+    window->Click(1008);  // "LED pt1"
+    PressSlot(1);
+    ASSERT_TRUE(dlg->LightTimerOn());
+    device.ClearCalls();
+    device.Queue("Reset", {-5, -5});
+    device.Queue("Open", {-2});
+    dlg->ApplyTowerLayout();
+    EXPECT_EQ(device.Calls(),
+              (std::vector<std::string>{"SLT_Reset()", "SLT_Open()", "SLT_Reset()"}));
+    EXPECT_EQ(dlg->DeviceStatus(), -2);
+    EXPECT_EQ(dlg->LedState(0), 0);
+    EXPECT_FALSE(dlg->LightTimerOn());
+    EXPECT_EQ(Tower(2).image.resource, kTierBitmaps[0].unlit);
+}
+
+TEST_F(TowerLayoutTest, LayoutWhileBlinkingAndSoundingStopsEverything) {
+    Open();
+    window->Click(1010);  // "LED pt3"
+    window->Click(1016);  // "Continuous"
+    PressSlot(1);
+    PressSlot(2);
+    PressSlot(4);  // buzzer
+    ASSERT_EQ(dlg->BuzzerIdle(), 0);
+    backend.Advance(80);
+    dlg->ApplyTowerLayout();
+    for (int t = 1; t <= 4; ++t) {
+        EXPECT_FALSE(window->TimerRunning(t));
+    }
+    EXPECT_EQ(SlotButton(4).image.resource, 131);
+    EXPECT_EQ(SlotButton(1).image.resource, 130);
+    EXPECT_EQ(Tower(2).image.resource, kTierBitmaps[0].unlit);
+    EXPECT_EQ(Tower(3).image.resource, kTierBitmaps[1].unlit);
+    // The radio selections stay as they were.
+    EXPECT_EQ(window->GetRadioGroup(1007), 3);
+    EXPECT_EQ(window->GetRadioGroup(1012), 4);
+    // Nothing changes on screen afterwards.
+    const auto before = Tower(2).image;
+    backend.Advance(3000);
+    EXPECT_EQ(Tower(2).image, before);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,45 @@
+#include "tower/describe.h"
+
+#include <cstdio>
+
+#include "tower/patterns.h"
+
+namespace qv::tower {
+
+std::string describeLight(std::uint8_t code) {
+    if (code == 0 || code > kMaxLightCode) {
+        return "off";
+    }
+    return std::string(kLightPatterns[code - 1u].name);
+}
+
+std::string describePitch(std::uint8_t code) {
+    if (code == kPitchDefault) {
+        return "default";
+    }
+    const std::optional<double> hz = pitchHz(code);
+    if (!hz) {
+        return "OFF";
+    }
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.1f Hz", *hz);
+    return text;
+}
+
+std::string describeBuzzer(const BuzzerSetting& buzzer, long long elapsedMs) {
+    if (buzzer.code == 0 || buzzer.code > kMaxBuzzerCode) {
+        return "Buzzer: off";
+    }
+    std::string text = "Buzzer: ";
+    text += kBuzzerPatterns[buzzer.code - 1u].name;
+    text += ", A " + describePitch(buzzer.pitchA) + " / B " + describePitch(buzzer.pitchB) + ", ";
+    const std::optional<int> left = buzzerRepeatsLeft(buzzer.code, buzzer.count, elapsedMs);
+    if (!left) {
+        text += "until stopped";
+    } else {
+        text += std::to_string(*left) + (*left == 1 ? " time left" : " times left");
+    }
+    return text;
+}
+
+}  // namespace qv::tower

@@ -1,0 +1,104 @@
+// What each light and buzzer code looks and sounds like over time, and the
+// buzzer's pitch codes. Fixed tables; the window samples them each frame.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace qv::tower {
+
+// One interval of a cycle during which the light is lit or the buzzer sounds.
+// `toneB` picks the buzzer's second pitch for this interval.
+struct Pulse {
+    int beginMs = 0;
+    int endMs = 0;
+    bool toneB = false;
+};
+
+struct Pattern {
+    std::string_view name;
+    int periodMs = 1000;
+    std::array<Pulse, 4> pulses{};
+    int pulseCount = 0;
+};
+
+// Light codes 1..5: steady, then four blink patterns told apart by rhythm.
+inline constexpr std::array<Pattern, 5> kLightPatterns{{
+    {"steady", 1000, {{{0, 1000}}}, 1},
+    {"LED pt1", 500, {{{0, 250}}}, 1},  // 2 Hz even blink
+    {"LED pt2", 1000, {{{0, 500}}}, 1},  // 1 Hz even blink
+    {"LED pt3", 1200, {{{0, 120}, {240, 360}}}, 2},  // double flash, then a pause
+    {"LED pt4", 1000, {{{0, 80}}}, 1},  // one short flash per second
+}};
+
+// Buzzer codes 1..5: continuous, then four sound patterns.
+inline constexpr std::array<Pattern, 5> kBuzzerPatterns{{
+    {"continuous", 1000, {{{0, 1000}}}, 1},
+    {"Buzzer pt1", 1000, {{{0, 500}}}, 1},  // slow beep
+    {"Buzzer pt2", 1000, {{{0, 100}, {200, 300, true}}}, 2},  // two short beeps
+    {"Buzzer pt3", 1500, {{{0, 100}, {200, 300, true}, {400, 500}}}, 3},  // three beeps
+    {"Buzzer pt4", 1000, {{{0, 250}, {250, 500, true}, {500, 750}, {750, 1000, true}}}, 4},  // warble
+}};
+
+inline constexpr std::uint8_t kMaxLightCode = 5;
+inline constexpr std::uint8_t kMaxBuzzerCode = 5;
+
+inline constexpr std::uint8_t kPitchOff = 20;
+inline constexpr std::uint8_t kFirstPitch = 21;
+inline constexpr std::uint8_t kLastPitch = 33;
+inline constexpr std::uint8_t kPitchDefault = 59;
+
+// The 13 equal-tempered semitones from 1760 Hz (A6) up to 3520 Hz (A7).
+inline constexpr std::array<double, 13> kPitchHz{1760.0, 1864.7, 1975.5, 2093.0, 2217.5,
+                                                 2349.3, 2489.0, 2637.0, 2793.8, 2960.0,
+                                                 3136.0, 3322.4, 3520.0};
+
+constexpr bool isValidPitch(std::uint8_t code) {
+    return code == kPitchOff || code == kPitchDefault || (code >= kFirstPitch && code <= kLastPitch);
+}
+
+// The frequency of a semitone code; empty for OFF, the default and bad codes.
+constexpr std::optional<double> pitchHz(std::uint8_t code) {
+    if (code < kFirstPitch || code > kLastPitch) {
+        return std::nullopt;
+    }
+    return kPitchHz[code - kFirstPitch];
+}
+
+// The pulse active `elapsedMs` into a repeating pattern, if any.
+constexpr const Pulse* activePulse(const Pattern& pattern, long long elapsedMs) {
+    if (elapsedMs < 0) {
+        return nullptr;
+    }
+    const long long phase = elapsedMs % pattern.periodMs;
+    for (int i = 0; i < pattern.pulseCount; ++i) {
+        const Pulse& pulse = pattern.pulses[static_cast<std::size_t>(i)];
+        if (phase >= pulse.beginMs && phase < pulse.endMs) {
+            return &pulse;
+        }
+    }
+    return nullptr;
+}
+
+// Code 0 is dark; codes past the table never reach here, the tower rejects them.
+constexpr bool lightIsOn(std::uint8_t code, long long elapsedMs) {
+    if (code == 0 || code > kMaxLightCode) {
+        return false;
+    }
+    return activePulse(kLightPatterns[code - 1], elapsedMs) != nullptr;
+}
+
+// How many more times a counted buzzer pattern plays; 0 once done. A count of
+// 0 means "until stopped" and is reported as empty.
+constexpr std::optional<int> buzzerRepeatsLeft(std::uint8_t code, std::uint8_t count,
+                                               long long elapsedMs) {
+    if (count == 0 || code == 0 || code > kMaxBuzzerCode) {
+        return std::nullopt;
+    }
+    const long long done = elapsedMs / kBuzzerPatterns[code - 1].periodMs;
+    return done >= count ? 0 : static_cast<int>(count - done);
+}
+
+}  // namespace qv::tower

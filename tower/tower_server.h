@@ -1,0 +1,71 @@
+// Serves the device library over a local socket: one client at a time, any
+// other is told "busy" after its greeting. Holds what the tower shows.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QLocalServer>
+#include <QObject>
+#include <QTimer>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "tower/frame_assembler.h"
+#include "tower/tower_log.h"
+#include "tower/tower_state.h"
+
+class QLocalSocket;
+
+namespace qv::tower {
+
+class TowerServer : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TowerServer(TowerLog log, QObject* parent = nullptr);
+    ~TowerServer() override;
+
+    // Binds the socket; false with a message when that fails.
+    bool listen(const QString& path, QString& error);
+
+    const TowerState& state() const { return state_; }
+    bool hasClient() const { return active_ != nullptr; }
+    // How long each light and the buzzer have shown their current code, so
+    // every pattern starts at its beginning.
+    long long lightElapsedMs(std::size_t unit) const;
+    long long buzzerElapsedMs() const;
+
+signals:
+    void stateChanged();
+    void clientChanged(bool connected);
+
+private:
+    struct Peer {
+        QLocalSocket* socket = nullptr;
+        FrameAssembler assembler;
+        qint64 connectedAtMs = 0;
+        bool closing = false;
+    };
+
+    void acceptPending();
+    void readFrom(Peer& peer);
+    void handle(Peer& peer, const DecodedRequest& frame);
+    void greet(Peer& peer);
+    void reply(Peer& peer, Opcode opcode, Status status);
+    void drop(Peer& peer);
+    void forget(Peer& peer);
+    void tick();
+
+    TowerLog log_;
+    QLocalServer server_;
+    QTimer ticker_;
+    QElapsedTimer clock_;
+    std::vector<std::unique_ptr<Peer>> peers_;
+    Peer* active_ = nullptr;
+    TowerState state_;
+    std::array<qint64, kUnitCount> lightSinceMs_{};
+    qint64 buzzerSinceMs_ = 0;
+};
+
+}  // namespace qv::tower

@@ -1,0 +1,56 @@
+#include "tower/tower_state.h"
+
+#include "tower/patterns.h"
+
+namespace qv::tower {
+
+Status TowerState::apply(const Request& request) {
+    const auto& a = request.args;
+    switch (request.opcode) {
+        case Opcode::Hello:
+            return Status::Ok;
+        case Opcode::Reset:
+            reset();
+            return Status::Ok;
+        case Opcode::SetLight: {
+            if (a[0] < kFirstUnitCode || a[0] >= kFirstUnitCode + kUnitCount ||
+                a[1] > kMaxLightCode) {
+                return Status::BadArgs;
+            }
+            lights_[static_cast<std::size_t>(a[0] - kFirstUnitCode)] = a[1];
+            return Status::Ok;
+        }
+        case Opcode::SetBuzzer: {
+            if (a[0] > kMaxBuzzerCode || !isValidPitch(a[2]) || !isValidPitch(a[3])) {
+                return Status::BadArgs;
+            }
+            buzzer_ = BuzzerSetting{a[0], a[1], a[2], a[3]};
+            return Status::Ok;
+        }
+    }
+    return Status::BadFrame;
+}
+
+void TowerState::reset() {
+    lights_.fill(0);
+    buzzer_ = BuzzerSetting{};
+}
+
+std::string logLine(const Request& request) {
+    const auto& a = request.args;
+    const auto num = [](std::uint8_t v) { return std::to_string(static_cast<unsigned>(v)); };
+    switch (request.opcode) {
+        case Opcode::Hello:
+            return {};
+        case Opcode::Reset:
+            return "reset";
+        case Opcode::SetLight:
+            return "light unit=" + num(a[0]) + " code=" + num(a[1]);
+        case Opcode::SetBuzzer:
+            return "buzzer code=" + num(a[0]) + " count=" + num(a[1]) + " pitchA=" + num(a[2]) +
+                   " pitchB=" + num(a[3]);
+    }
+    return {};
+}
+
+}  // namespace qv::tower

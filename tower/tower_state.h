@@ -1,0 +1,52 @@
+// What the tower is showing: one light code per unit and the buzzer setting.
+// Applies requests as the device would: an out-of-range code changes nothing.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "tower/tower_protocol.h"
+
+namespace qv::tower {
+
+inline constexpr std::uint8_t kFirstUnitCode = 10;
+inline constexpr std::size_t kUnitCount = 5;
+
+// Top to bottom as mounted by default.
+enum class UnitColor : std::uint8_t { Red, Yellow, Green, Blue, Clear };
+
+inline constexpr std::array<std::string_view, kUnitCount> kUnitNames{"red", "yellow", "green",
+                                                                     "blue", "clear"};
+
+struct BuzzerSetting {
+    std::uint8_t code = 0;
+    std::uint8_t count = 0;
+    std::uint8_t pitchA = 59;
+    std::uint8_t pitchB = 59;
+    friend bool operator==(const BuzzerSetting&, const BuzzerSetting&) = default;
+};
+
+class TowerState {
+public:
+    // Hello is accepted without a change; the server handles sessions.
+    Status apply(const Request& request);
+    void reset();
+
+    std::uint8_t light(UnitColor unit) const { return lights_[static_cast<std::size_t>(unit)]; }
+    const std::array<std::uint8_t, kUnitCount>& lights() const { return lights_; }
+    const BuzzerSetting& buzzer() const { return buzzer_; }
+    // A counted pattern ran out: the buzzer falls silent.
+    void stopBuzzer() { buzzer_ = BuzzerSetting{}; }
+
+private:
+    std::array<std::uint8_t, kUnitCount> lights_{};
+    BuzzerSetting buzzer_;
+};
+
+// The --log line for an accepted command, e.g. "light unit=10 code=3"; empty
+// for requests that change nothing.
+std::string logLine(const Request& request);
+
+}  // namespace qv::tower

@@ -1,0 +1,57 @@
+#include "tower/unix_socket.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace qv::tower {
+
+Connection connectUnix(const std::string& path) {
+    Connection out;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof(address.sun_path)) {
+        out.error = ENAMETOOLONG;
+        return out;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd.valid()) {
+        out.error = errno;
+        return out;
+    }
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        out.error = errno;
+        out.outcome = (errno == ENOENT || errno == ECONNREFUSED) ? ConnectOutcome::NoListener
+                                                                 : ConnectOutcome::Failed;
+        return out;
+    }
+    out.outcome = ConnectOutcome::Connected;
+    out.fd = std::move(fd);
+    return out;
+}
+
+ClaimOutcome claimSocketPath(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        return errno == ENOENT ? ClaimOutcome::Free : ClaimOutcome::Failed;
+    }
+    if (!S_ISSOCK(info.st_mode)) {
+        return ClaimOutcome::NotASocket;
+    }
+    const Connection probe = connectUnix(path);
+    if (probe.outcome == ConnectOutcome::Connected) {
+        return ClaimOutcome::Live;
+    }
+    if (probe.outcome == ConnectOutcome::NoListener && probe.error == ECONNREFUSED) {
+        return ::unlink(path.c_str()) == 0 ? ClaimOutcome::StaleRemoved : ClaimOutcome::Failed;
+    }
+    return ClaimOutcome::Failed;
+}
+
+}  // namespace qv::tower
