@@ -29,6 +29,8 @@ public:
     void OnTimer(int id) override;
     void OnDestroy() override;
     bool WantsDialogKey(ui::Key key) const override;
+    // A black window with white labels and pictures.
+    ui::CtlColors OnCtlColor() const override { return {ui::Brush::Black, ui::Brush::White}; }
 
     // Tower layout.
     void ApplyTowerLayout();

@@ -148,6 +148,8 @@ void TowerServer::reply(Peer& peer, Opcode opcode, Status status) {
     }
     const Frame frame = encodeReply(Reply{opcode, status});
     peer.socket->write(reinterpret_cast<const char*>(frame.data()), frame.size());
+    // Answer now rather than after the next repaint: the client is waiting.
+    peer.socket->flush();
     if (peer.socket->bytesToWrite() > kMaxUnreadReplyBytes) {
         peer.closing = true;
         peer.socket->abort();

@@ -10,6 +10,14 @@ namespace qv::ui {
 enum class Notification { Clicked, SelectionChanged, Drawn };
 enum class Key { Enter, Escape };
 
+// How a dialog wants its background and its static controls (labels, pictures,
+// radio and check buttons, group boxes, read-only boxes, sliders) painted.
+enum class Brush { Default, White, Black };
+struct CtlColors {
+    Brush dialog = Brush::Default;
+    Brush statics = Brush::Default;
+};
+
 // Moves values between members and controls; save = from the controls.
 class DataExchange {
 public:
@@ -46,6 +54,7 @@ public:
     // True when the dialog's own keyboard handling may act on the key
     // (Enter = default button, Escape = Cancel).
     virtual bool WantsDialogKey(Key /*key*/) const { return true; }
+    virtual CtlColors OnCtlColor() const { return {}; }
 
 protected:
     virtual void DoDataExchange(DataExchange& /*dx*/) {}
