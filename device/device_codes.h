@@ -24,9 +24,9 @@ inline constexpr std::array<std::uint8_t, 5> kUnitCode{10, 11, 12, 13, 14};
 
 // BuzzerCode by BuzzerPattern (the checked buzzer radio button). "Continuous" is
 // the last button but has the lowest code.
-inline constexpr std::array<BuzzerCode, 5> kBuzzerCode{
-    BuzzerCode::Pattern1, BuzzerCode::Pattern2, BuzzerCode::Pattern3, BuzzerCode::Pattern4,
-    BuzzerCode::Continuous};
+inline constexpr std::array<BuzzerCode, 5> kBuzzerCode{BuzzerCode::Pattern1, BuzzerCode::Pattern2,
+                                                       BuzzerCode::Pattern3, BuzzerCode::Pattern4,
+                                                       BuzzerCode::Continuous};
 
 // Results of SLT_Open.
 namespace device_status {

@@ -23,15 +23,17 @@ bool Resolve(void* handle, const char* symbol, Fn& out, const std::string& name,
 
 }  // namespace
 
-void LibraryDevice::Unloader::operator()(void* handle) const { ::dlclose(handle); }
+void LibraryDevice::Unloader::operator()(void* handle) const {
+    ::dlclose(handle);
+}
 
 LibraryDevice::BindResult LibraryDevice::Bind(const std::string& name) {
     BindResult result;
     Handle handle(::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL));
     if (!handle) {
         const char* reason = ::dlerror();
-        result.error = "The device library " + name + " cannot be loaded: " +
-                       (reason != nullptr ? reason : "unknown reason");
+        result.error = "The device library " + name +
+                       " cannot be loaded: " + (reason != nullptr ? reason : "unknown reason");
         return result;
     }
     auto device = std::make_unique<LibraryDevice>(Token{});

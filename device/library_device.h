@@ -10,7 +10,7 @@
 namespace qv {
 
 class LibraryDevice final : public TowerDevice {
-public:
+  public:
     struct BindResult {
         std::unique_ptr<LibraryDevice> device;  // null on failure
         std::string error;                      // says what is missing and why
@@ -36,7 +36,7 @@ public:
     };
     explicit LibraryDevice(Token) {}
 
-private:
+  private:
     struct Unloader {
         void operator()(void* handle) const;
     };

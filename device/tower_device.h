@@ -7,7 +7,7 @@
 namespace qv {
 
 class TowerDevice {
-public:
+  public:
     virtual ~TowerDevice() = default;
     virtual int Open() = 0;
     virtual int Close() = 0;

@@ -24,7 +24,9 @@ constexpr std::uint8_t kPt2 = 3;
 constexpr std::uint8_t kPt3 = 4;
 constexpr std::uint8_t kPt4 = 5;
 
-constexpr bool IsBlinking(std::uint8_t state) { return state >= kPt1 && state <= kPt4; }
+constexpr bool IsBlinking(std::uint8_t state) {
+    return state >= kPt1 && state <= kPt4;
+}
 
 }  // namespace
 

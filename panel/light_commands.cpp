@@ -7,7 +7,9 @@ namespace qv {
 
 namespace {
 
-std::uint8_t Byte(BuzzerCode code) { return static_cast<std::uint8_t>(code); }
+std::uint8_t Byte(BuzzerCode code) {
+    return static_cast<std::uint8_t>(code);
+}
 
 // BuzzerCode of the checked buzzer radio button; stop when none is checked.
 BuzzerCode BuzzerCodeOf(int buzzerPattern) {

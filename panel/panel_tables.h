@@ -23,8 +23,8 @@ inline constexpr int kTowerPositions = 7;
 inline constexpr int kSlots = 7;
 
 // Tower position k, top to bottom.
-inline constexpr std::array<ui::ControlId, kTowerPositions> kTowerPictureIds{
-    1021, 1027, 1023, 1024, 1025, 1026, 1022};
+inline constexpr std::array<ui::ControlId, kTowerPositions> kTowerPictureIds{1021, 1027, 1023, 1024,
+                                                                             1025, 1026, 1022};
 // Slot k stands beside tower position k + 1.
 inline constexpr std::array<ui::ControlId, kSlots> kSlotButtonIds{1006, 1004, 1000, 1001,
                                                                   1002, 1003, 1005};

@@ -77,10 +77,8 @@ void CSignalTowerUsbTestDlg::LoadImages() {
     switchOffImage = wnd.LoadBitmap(res::kSwitchOffBitmap, kButtonImageSize, kButtonImageSize);
     switchOnImage = wnd.LoadBitmap(res::kSwitchOnBitmap, kButtonImageSize, kButtonImageSize);
     buzzerStopImage = wnd.LoadBitmap(res::kBuzzerStopBitmap, kButtonImageSize, kButtonImageSize);
-    buzzerStartImage =
-        wnd.LoadBitmap(res::kBuzzerStartBitmap, kButtonImageSize, kButtonImageSize);
-    countedBuzzImage =
-        wnd.LoadBitmap(res::kCountedBuzzBitmap, kButtonImageSize, kButtonImageSize);
+    buzzerStartImage = wnd.LoadBitmap(res::kBuzzerStartBitmap, kButtonImageSize, kButtonImageSize);
+    countedBuzzImage = wnd.LoadBitmap(res::kCountedBuzzBitmap, kButtonImageSize, kButtonImageSize);
 }
 
 void CSignalTowerUsbTestDlg::ReleaseImages() {
@@ -112,7 +110,9 @@ void CSignalTowerUsbTestDlg::OnCommand(ui::ControlId id, ui::Notification code) 
 }
 
 // Enter and Escape neither close the window nor press a button.
-bool CSignalTowerUsbTestDlg::WantsDialogKey(ui::Key /*key*/) const { return false; }
+bool CSignalTowerUsbTestDlg::WantsDialogKey(ui::Key /*key*/) const {
+    return false;
+}
 
 void CSignalTowerUsbTestDlg::OnDestroy() {
     device_.Reset();
@@ -124,7 +124,9 @@ void CSignalTowerUsbTestDlg::OnDestroy() {
     ReleaseImages();
 }
 
-std::string CSignalTowerUsbTestDlg::GetSettingsFolder() const { return SettingsFolder(userDirs_); }
+std::string CSignalTowerUsbTestDlg::GetSettingsFolder() const {
+    return SettingsFolder(userDirs_);
+}
 
 void CSignalTowerUsbTestDlg::LoadInitData() {
     // Without a settings folder the bare file name is looked up in the current
@@ -140,10 +142,6 @@ void CSignalTowerUsbTestDlg::SaveInitData() {
     if (!WriteInitDataFile(folder + kSettingsFileName, initData)) {
         Wnd().MessageBox(kSaveFailure, kErrorCaption, ui::MessageIcon::Error);
     }
-}
-
-void CSignalTowerUsbTestDlg::OnCfgButton() {
-    // The configuration dialog is not part of this window yet.
 }
 
 }  // namespace qv

@@ -17,7 +17,7 @@
 namespace qv {
 
 class CSignalTowerUsbTestDlg : public ui::Dialog {
-public:
+  public:
     // Animation timers of the blink cycle.
     enum TimerId : int { kCycleTimer = 1, kStepTimer = 2, kFlashTimer = 3, kShortFlashTimer = 4 };
 
@@ -65,10 +65,10 @@ public:
         return {pt1Count, pt2Count, pt3Count, pt4Count};
     }
 
-protected:
+  protected:
     void DoDataExchange(ui::DataExchange& dx) override;
 
-private:
+  private:
     // Tower layout steps.
     void PlaceBase(int n);
     void ResetSlotImages();

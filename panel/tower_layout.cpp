@@ -9,15 +9,21 @@ namespace {
 // With one to three units the tower starts one position down, under a cap on
 // position 1; with none, four or five it starts at the top, under the cap of
 // position 0.
-constexpr int FirstUnitSlot(int tierCount) { return tierCount >= 1 && tierCount <= 3 ? 1 : 0; }
+constexpr int FirstUnitSlot(int tierCount) {
+    return tierCount >= 1 && tierCount <= 3 ? 1 : 0;
+}
 
 // The base stands right under the lowest unit.
-constexpr int BasePosition(int tierCount) { return FirstUnitSlot(tierCount) + tierCount + 1; }
+constexpr int BasePosition(int tierCount) {
+    return FirstUnitSlot(tierCount) + tierCount + 1;
+}
 
 static_assert(BasePosition(0) == 1 && BasePosition(1) == 3 && BasePosition(2) == 4 &&
               BasePosition(3) == 5 && BasePosition(4) == 5 && BasePosition(5) == 6);
 
-std::size_t At(int index) { return static_cast<std::size_t>(index); }
+std::size_t At(int index) {
+    return static_cast<std::size_t>(index);
+}
 
 }  // namespace
 

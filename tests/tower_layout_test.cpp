@@ -47,7 +47,7 @@ InitData WithTiers(int count) {
 }
 
 class TowerLayoutTest : public MainWindowTest {
-protected:
+  protected:
     void ExpectLayout(int tierCount) {
         SCOPED_TRACE("tier count " + std::to_string(tierCount));
         const LayoutRow& row = kLayoutByTierCount[static_cast<std::size_t>(tierCount)];

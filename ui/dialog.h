@@ -20,17 +20,17 @@ struct CtlColors {
 
 // Moves values between members and controls; save = from the controls.
 class DataExchange {
-public:
+  public:
     DataExchange(Window& window, bool save) : window_(window), save_(save) {}
     void Radio(ControlId first, int& value);
 
-private:
+  private:
     Window& window_;
     bool save_;
 };
 
 class Dialog {
-public:
+  public:
     explicit Dialog(const DialogTemplate& dialogTemplate) : template_(dialogTemplate) {}
     virtual ~Dialog() = default;
     Dialog(const Dialog&) = delete;
@@ -56,13 +56,13 @@ public:
     virtual bool WantsDialogKey(Key /*key*/) const { return true; }
     virtual CtlColors OnCtlColor() const { return {}; }
 
-protected:
+  protected:
     virtual void DoDataExchange(DataExchange& /*dx*/) {}
     virtual void OnOK() { EndDialog(kResultOk); }
     virtual void OnCancel() { EndDialog(kResultCancel); }
     void EndDialog(int result) { window_->EndDialog(result); }
 
-private:
+  private:
     const DialogTemplate& template_;
     Window* window_ = nullptr;
 };

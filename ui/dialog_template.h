@@ -29,10 +29,10 @@ enum class ControlKind : std::uint8_t {
 // Style flags of a control, as far as the backends need them.
 namespace style {
 inline constexpr unsigned kTabStop = 1U << 0;
-inline constexpr unsigned kGroup = 1U << 1;  // opens a group (radio buttons, tab order)
-inline constexpr unsigned kBitmap = 1U << 2;  // push button showing a bitmap instead of text
-inline constexpr unsigned kIcon = 1U << 3;    // push button showing an icon instead of text
-inline constexpr unsigned kDefault = 1U << 4;  // the default push button (Enter)
+inline constexpr unsigned kGroup = 1U << 1;     // opens a group (radio buttons, tab order)
+inline constexpr unsigned kBitmap = 1U << 2;    // push button showing a bitmap instead of text
+inline constexpr unsigned kIcon = 1U << 3;      // push button showing an icon instead of text
+inline constexpr unsigned kDefault = 1U << 4;   // the default push button (Enter)
 inline constexpr unsigned kRealSize = 1U << 5;  // picture keeps the image's own size
 inline constexpr unsigned kRightAlign = 1U << 6;
 inline constexpr unsigned kReadOnly = 1U << 7;

@@ -7,10 +7,10 @@
 namespace qv::ui {
 
 class Image {
-public:
+  public:
     // Backend-specific pixels (a QPixmap, for the Qt backend).
     class Pixels {
-    public:
+      public:
         virtual ~Pixels() = default;
     };
 
@@ -29,7 +29,7 @@ public:
 
     void Release() { *this = Image{}; }
 
-private:
+  private:
     int resource_ = 0;
     int width_ = 0;
     int height_ = 0;

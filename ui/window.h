@@ -20,7 +20,7 @@ inline constexpr int kResultOk = 1;
 inline constexpr int kResultCancel = 2;
 
 class Window {
-public:
+  public:
     virtual ~Window() = default;
 
     // The window itself.

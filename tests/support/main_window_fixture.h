@@ -15,7 +15,7 @@
 namespace qv::test {
 
 class MainWindowTest : public ::testing::Test {
-protected:
+  protected:
     // Writes the settings file the window will load.
     void WriteSettings(const InitData& data) {
         const auto bytes = EncodeInitData(data);

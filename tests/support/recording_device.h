@@ -11,7 +11,7 @@
 namespace qv::test {
 
 class RecordingDevice final : public TowerDevice {
-public:
+  public:
     // The next results of one function, by name ("Open", "Reset", ...); a call
     // with nothing queued answers 0.
     void Queue(const std::string& function, std::vector<int> results) {
@@ -33,11 +33,11 @@ public:
     }
     int SetBuzEx(std::uint8_t code, std::uint8_t count, std::uint8_t pitchA,
                  std::uint8_t pitchB) override {
-        return Answer("SLT_SetBuzEx(" + std::to_string(code) + ", " + std::to_string(count) +
-                      ", " + std::to_string(pitchA) + ", " + std::to_string(pitchB) + ")");
+        return Answer("SLT_SetBuzEx(" + std::to_string(code) + ", " + std::to_string(count) + ", " +
+                      std::to_string(pitchA) + ", " + std::to_string(pitchB) + ")");
     }
 
-private:
+  private:
     int Answer(const std::string& call) {
         calls_.push_back(call);
         const std::string name = call.substr(4, call.find('(') - 4);

@@ -22,9 +22,9 @@ HeadlessWindow::HeadlessWindow(HeadlessBackend& backend, Dialog& dialog, Headles
     for (const ControlTemplate& tpl : dialog.Template().controls) {
         ControlState state;
         state.tpl = &tpl;
-        state.rect = Rect{DialogUnitsToPixelsX(tpl.rect.x), DialogUnitsToPixelsY(tpl.rect.y),
-                          DialogUnitsToPixelsX(tpl.rect.width),
-                          DialogUnitsToPixelsY(tpl.rect.height)};
+        state.rect =
+            Rect{DialogUnitsToPixelsX(tpl.rect.x), DialogUnitsToPixelsY(tpl.rect.y),
+                 DialogUnitsToPixelsX(tpl.rect.width), DialogUnitsToPixelsY(tpl.rect.height)};
         state.text = tpl.text;
         for (std::string_view item : tpl.items) {
             state.items.emplace_back(item);
@@ -42,7 +42,9 @@ HeadlessWindow::HeadlessWindow(HeadlessBackend& backend, Dialog& dialog, Headles
     }
 }
 
-HeadlessWindow::~HeadlessWindow() { backend_.clock_.Forget(*this); }
+HeadlessWindow::~HeadlessWindow() {
+    backend_.clock_.Forget(*this);
+}
 
 ControlState* HeadlessWindow::Find(ControlId id) {
     auto it = std::find_if(controls_.begin(), controls_.end(),
@@ -72,9 +74,13 @@ const ControlState& HeadlessWindow::Control(ControlId id) const {
     return *c;
 }
 
-bool HeadlessWindow::TimerRunning(int id) const { return backend_.clock_.IsRunning(*this, id); }
+bool HeadlessWindow::TimerRunning(int id) const {
+    return backend_.clock_.IsRunning(*this, id);
+}
 
-std::int64_t HeadlessWindow::TimerDueIn(int id) const { return backend_.clock_.DueIn(*this, id); }
+std::int64_t HeadlessWindow::TimerDueIn(int id) const {
+    return backend_.clock_.DueIn(*this, id);
+}
 
 std::vector<ControlState*> HeadlessWindow::RadioGroup(ControlId first) {
     std::vector<ControlState*> group;
@@ -181,30 +187,49 @@ void HeadlessWindow::Close() {
 
 // --- the window ---
 
-void HeadlessWindow::SetIcon(const Image& icon) { icon_ = Shown(icon); }
+void HeadlessWindow::SetIcon(const Image& icon) {
+    icon_ = Shown(icon);
+}
 
-int HeadlessWindow::DialogUnitsToPixelsX(int units) const { return units * backend_.baseX_ / 4; }
+int HeadlessWindow::DialogUnitsToPixelsX(int units) const {
+    return units * backend_.baseX_ / 4;
+}
 
-int HeadlessWindow::DialogUnitsToPixelsY(int units) const { return units * backend_.baseY_ / 8; }
+int HeadlessWindow::DialogUnitsToPixelsY(int units) const {
+    return units * backend_.baseY_ / 8;
+}
 
-void HeadlessWindow::ShowControl(ControlId id, bool visible) { Get(id).visible = visible; }
+void HeadlessWindow::ShowControl(ControlId id, bool visible) {
+    Get(id).visible = visible;
+}
 
-void HeadlessWindow::EnableControl(ControlId id, bool enabled) { Get(id).enabled = enabled; }
+void HeadlessWindow::EnableControl(ControlId id, bool enabled) {
+    Get(id).enabled = enabled;
+}
 
-void HeadlessWindow::SetControlText(ControlId id, std::string_view text) { Get(id).text = text; }
+void HeadlessWindow::SetControlText(ControlId id, std::string_view text) {
+    Get(id).text = text;
+}
 
 void HeadlessWindow::SetPicture(ControlId id, const Image& image) {
     ControlState& c = Get(id);
     c.image = Shown(image);
+    ++c.imageSets;
     if (!image.IsNull()) {
         c.rect.width = image.Width();
         c.rect.height = image.Height();
     }
 }
 
-void HeadlessWindow::SetButtonImage(ControlId id, const Image& image) { Get(id).image = Shown(image); }
+void HeadlessWindow::SetButtonImage(ControlId id, const Image& image) {
+    ControlState& c = Get(id);
+    c.image = Shown(image);
+    ++c.imageSets;
+}
 
-void HeadlessWindow::SetButtonIcon(ControlId id, const Image& icon) { Get(id).icon = Shown(icon); }
+void HeadlessWindow::SetButtonIcon(ControlId id, const Image& icon) {
+    Get(id).icon = Shown(icon);
+}
 
 int HeadlessWindow::GetRadioGroup(ControlId first) const {
     int index = 0;
@@ -216,8 +241,7 @@ int HeadlessWindow::GetRadioGroup(ControlId first) const {
             if (!inGroup) {
                 continue;
             }
-        } else if (c.tpl->kind != ControlKind::RadioButton ||
-                   (c.tpl->flags & style::kGroup) != 0) {
+        } else if (c.tpl->kind != ControlKind::RadioButton || (c.tpl->flags & style::kGroup) != 0) {
             break;
         }
         if (c.checked) {
@@ -245,7 +269,9 @@ void HeadlessWindow::ListSetImages(ControlId id, const Image& strip, int, int) {
     Get(id).imageStrip = Shown(strip);
 }
 
-int HeadlessWindow::ListGetSelection(ControlId id) const { return Control(id).selection; }
+int HeadlessWindow::ListGetSelection(ControlId id) const {
+    return Control(id).selection;
+}
 
 void HeadlessWindow::ListSetSelection(ControlId id, int index) {
     ControlState& c = Get(id);
@@ -270,7 +296,9 @@ void HeadlessWindow::SliderSetPosition(ControlId id, int position) {
     dialog_.OnCommand(id, Notification::Drawn);
 }
 
-int HeadlessWindow::SliderGetPosition(ControlId id) const { return Control(id).position; }
+int HeadlessWindow::SliderGetPosition(ControlId id) const {
+    return Control(id).position;
+}
 
 void HeadlessWindow::SpinSetRange(ControlId id, int minimum, int maximum) {
     ControlState& c = Get(id);
@@ -307,9 +335,13 @@ int HeadlessWindow::SetTimer(int id, int milliseconds) {
     return id;
 }
 
-void HeadlessWindow::KillTimer(int id) { backend_.clock_.Stop(*this, id); }
+void HeadlessWindow::KillTimer(int id) {
+    backend_.clock_.Stop(*this, id);
+}
 
-void HeadlessWindow::OnTimerTick(int id) { dialog_.OnTimer(id); }
+void HeadlessWindow::OnTimerTick(int id) {
+    dialog_.OnTimer(id);
+}
 
 Image HeadlessWindow::LoadBitmap(int resource, int width, int height) {
     return Image(resource, width, height);
@@ -334,7 +366,9 @@ int HeadlessWindow::MessageBox(std::string_view text, std::string_view caption, 
     return answer;
 }
 
-int HeadlessWindow::RunModal(Dialog& child) { return backend_.RunModal(child, this); }
+int HeadlessWindow::RunModal(Dialog& child) {
+    return backend_.RunModal(child, this);
+}
 
 // --- the backend ---
 

@@ -31,6 +31,7 @@ struct ControlState {
     bool enabled = true;
     Rect rect;  // pixels
     ShownImage image;
+    int imageSets = 0;  // how often an image was handed to the control
     ShownImage icon;
     std::string text;
     bool checked = false;  // radio buttons
@@ -53,7 +54,7 @@ struct MessageBoxRecord {
 };
 
 class HeadlessWindow final : public Window, private TimerSink {
-public:
+  public:
     HeadlessWindow(HeadlessBackend& backend, Dialog& dialog, HeadlessWindow* owner);
     ~HeadlessWindow() override;
     HeadlessWindow(const HeadlessWindow&) = delete;
@@ -71,7 +72,7 @@ public:
     Dialog& Owned() const { return dialog_; }
 
     // What a user does.
-    void Click(ControlId id);             // a push button, or an automatic radio button
+    void Click(ControlId id);                  // a push button, or an automatic radio button
     void SelectItem(ControlId id, int index);  // pick a list item: selection change
     void MoveSlider(ControlId id, int position);
     void TypeText(ControlId id, std::string_view text);  // replaces an edit's text
@@ -115,7 +116,7 @@ public:
     int RunModal(Dialog& child) override;
     void EndDialog(int result) override { result_ = result; }
 
-private:
+  private:
     friend class HeadlessBackend;
     void OnTimerTick(int id) override;
     ControlState* Find(ControlId id);
@@ -140,7 +141,7 @@ private:
 };
 
 class HeadlessBackend {
-public:
+  public:
     using ModalScript = std::function<void(HeadlessWindow&)>;
 
     // Pixel size of one dialog unit: x·baseX/4, y·baseY/8.
@@ -167,7 +168,7 @@ public:
     int BaseX() const { return baseX_; }
     int BaseY() const { return baseY_; }
 
-private:
+  private:
     friend class HeadlessWindow;
     int baseX_;
     int baseY_;

@@ -8,15 +8,15 @@
 namespace qv::ui {
 
 class TimerSink {
-public:
+  public:
     virtual void OnTimerTick(int id) = 0;
 
-protected:
+  protected:
     ~TimerSink() = default;
 };
 
 class VirtualClock {
-public:
+  public:
     std::int64_t Now() const { return now_; }
 
     // Starting a running timer restarts it with the new period.
@@ -30,7 +30,7 @@ public:
 
     void Advance(std::int64_t ms);
 
-private:
+  private:
     struct Timer {
         TimerSink* sink;
         int id;
