@@ -94,13 +94,13 @@ std::string SettingsFolder(const UserDirs& dirs) {
         base = dirs.xdgConfigHome;
     } else if (IsAbsolute(dirs.home)) {
         base = dirs.home + "/.config";
-        EnsureDirectory(base);
     } else {
         return {};
     }
     while (base.size() > 1 && base.back() == '/') {
         base.pop_back();
     }
+    EnsureDirectory(base);  // a configuration home may not exist yet
     std::string folder = base + "/KORVANE";
     EnsureDirectory(folder);
     folder += "/QVUSB_DEMO";

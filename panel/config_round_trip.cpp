@@ -1,8 +1,38 @@
 // The cfg button: the configuration dialog's round trip.
+#include "config/config_dlg.h"
+#include "config/pitch_table.h"
 #include "panel/signal_tower_dlg.h"
 
 namespace qv {
 
-void CSignalTowerUsbTestDlg::OnCfgButton() {}
+int CSignalTowerUsbTestDlg::ReopenDevice() {
+    deviceStatus = device_.Open();
+    return deviceStatus;
+}
+
+// The dialog works on copies; only OK changes the settings and lays the tower
+// out again.
+void CSignalTowerUsbTestDlg::OnCfgButton() {
+    CConfigDlg dlg(this);
+    // The tower ends at the first tier without a unit; the tiers below it keep
+    // the dialog's own defaults.
+    const int count = TierCount(initData.tierColors);
+    for (int t = 0; t < count; ++t) {
+        dlg.tierColors[static_cast<std::size_t>(t)] =
+            initData.tierColors[static_cast<std::size_t>(t)];
+    }
+    dlg.tierCount = count;
+    dlg.SetBuzzerSettings(initData.pitchA, initData.pitchB, initData.buzzerCount);
+    dlg.shownStatus = deviceStatus;
+    if (Wnd().RunModal(dlg) != ui::kResultOk) {
+        return;
+    }
+    InitData data = initData;
+    dlg.GetTierColors(data.tierColors);
+    data.pitchA = PitchPositionToCode(dlg.pitchPosA);
+    data.pitchB = PitchPositionToCode(dlg.pitchPosB);
+    data.buzzerCount = dlg.buzzerCount;
+    ApplySettings(data);
+}
 
 }  // namespace qv

@@ -65,6 +65,10 @@ class CSignalTowerUsbTestDlg : public ui::Dialog {
         return {pt1Count, pt2Count, pt3Count, pt4Count};
     }
 
+    // The configuration dialog's connection check: opens the device again and
+    // keeps the result as the connection status.
+    int ReopenDevice();
+
   protected:
     void DoDataExchange(ui::DataExchange& dx) override;
 

@@ -393,7 +393,13 @@ void HeadlessBackend::Destroy(HeadlessWindow& window) {
     std::erase_if(windows_, [&window](const auto& w) { return w.get() == &window; });
 }
 
-int HeadlessBackend::RunModal(Dialog& dialog, HeadlessWindow* owner) {
+void HeadlessBackend::ShowStartupError(std::string_view text, std::string_view caption) {
+    boxes_.push_back(MessageBoxRecord{std::string(text), std::string(caption), MessageIcon::Error});
+}
+
+int HeadlessBackend::RunModal(Dialog& dialog, Window* ownerWindow) {
+    // Every window of this backend is a HeadlessWindow.
+    auto* owner = static_cast<HeadlessWindow*>(ownerWindow);
     if (owner != nullptr) {
         owner->SetEnabledByOwner(false);
     }

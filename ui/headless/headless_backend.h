@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/backend.h"
 #include "ui/dialog.h"
 #include "ui/headless/virtual_clock.h"
 #include "ui/window.h"
@@ -140,7 +141,7 @@ class HeadlessWindow final : public Window, private TimerSink {
     std::optional<int> result_;
 };
 
-class HeadlessBackend {
+class HeadlessBackend final : public Backend {
   public:
     using ModalScript = std::function<void(HeadlessWindow&)>;
 
@@ -154,7 +155,9 @@ class HeadlessBackend {
     void Destroy(HeadlessWindow& window);
     // A whole modal run: Open, the next queued script (a close box press when
     // the script leaves the dialog open), Destroy. Returns the result.
-    int RunModal(Dialog& dialog, HeadlessWindow* owner = nullptr);
+    int RunModal(Dialog& dialog, Window* owner = nullptr) override;
+    // Recorded like a message box.
+    void ShowStartupError(std::string_view text, std::string_view caption) override;
 
     // Scripts for the nested modal runs, taken in order.
     void QueueModal(ModalScript script) { modalScripts_.push_back(std::move(script)); }

@@ -1,0 +1,72 @@
+// The buzzer group of the configuration dialog: two pitch sliders with their
+// labels, the buzz count and the "default" button.
+#include "config/config_controls.h"
+#include "config/config_dlg.h"
+#include "config/pitch_table.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int kSliderLast = 13;  // the sliders never show "Default"
+constexpr int kCountMin = 1;
+constexpr int kCountMax = 15;
+constexpr std::uint8_t kDefaultCount = 1;
+// Where "Default" stands on each slider.
+constexpr int kDefaultSliderA = 6;
+constexpr int kDefaultSliderB = 0;
+
+}  // namespace
+
+void CConfigDlg::SetBuzzerSettings(int pitchCodeA, int pitchCodeB, std::uint8_t count) {
+    pitchPosA = PitchCodeToPosition(pitchCodeA);
+    pitchPosB = PitchCodeToPosition(pitchCodeB);
+    buzzerCount = count;
+}
+
+void CConfigDlg::SetUpBuzzerControls() {
+    ui::Window& wnd = Wnd();
+    wnd.SliderSetTicFrequency(kPitchSliderA, 1);
+    wnd.SliderSetTicFrequency(kPitchSliderB, 1);
+    wnd.SliderSetRange(kPitchSliderA, 0, kSliderLast);
+    wnd.SliderSetRange(kPitchSliderB, 0, kSliderLast);
+    wnd.SpinSetRange(kBuzzerCountSpin, kCountMin, kCountMax);
+}
+
+// Each move of a slider redraws it, and the drawing updates its label.
+void CConfigDlg::PlaceBuzzerControls() {
+    ui::Window& wnd = Wnd();
+    wnd.SliderSetPosition(kPitchSliderA,
+                          pitchPosA == kDefaultPitchPosition ? kDefaultSliderA : pitchPosA);
+    wnd.SliderSetPosition(kPitchSliderB,
+                          pitchPosB == kDefaultPitchPosition ? kDefaultSliderB : pitchPosB);
+    wnd.SpinSetPosition(kBuzzerCountSpin, buzzerCount);
+}
+
+void CConfigDlg::ShowPitchLabel(ui::ControlId label, int position) {
+    // Taken as a byte, as the slider reports it; a position past the table
+    // leaves the label as it was.
+    const auto row = static_cast<std::uint8_t>(position);
+    if (!Wnd().HasControl(label) || row >= kPitchTable.size()) {
+        return;
+    }
+    Wnd().SetControlText(label, kPitchTable[row].label);
+}
+
+void CConfigDlg::OnPitchDefault() {
+    pitchPosA = kDefaultPitchPosition;
+    pitchPosB = kDefaultPitchPosition;
+    buzzerCount = kDefaultCount;
+    PlaceBuzzerControls();
+}
+
+// What the user sees is what is stored: a "Default" that came in leaves as the
+// position its slider shows.
+void CConfigDlg::ReadBuzzerSettings() {
+    ui::Window& wnd = Wnd();
+    pitchPosA = wnd.SliderGetPosition(kPitchSliderA);
+    pitchPosB = wnd.SliderGetPosition(kPitchSliderB);
+    buzzerCount = static_cast<std::uint8_t>(wnd.SpinGetPosition(kBuzzerCountSpin) & 0xFF);
+}
+
+}  // namespace qv

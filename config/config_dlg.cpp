@@ -1,0 +1,207 @@
+// The configuration dialog: set-up, tier count and colors, the check on OK and
+// the connection status.
+#include "config/config_dlg.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "config/config_controls.h"
+#include "panel/signal_tower_dlg.h"
+#include "res/config_dialog_template.h"
+#include "res/resource_ids.h"
+
+namespace qv {
+
+namespace {
+
+constexpr std::array<std::string_view, kMaxTiers> kColorNames{"R", "Y", "G", "B", "C"};
+constexpr int kTitleBitmapSize = 36;
+constexpr int kSwatchWidth = 36;
+constexpr int kSwatchHeight = 24;
+constexpr char kDuplicateColor[] = "Please select a different color for each LED units.";
+constexpr char kErrorCaption[] = "Error";
+
+std::size_t At(int index) {
+    return static_cast<std::size_t>(index);
+}
+
+// Tiers open for editing; the count may come from outside 0..5.
+int OpenTiers(int tierCount) {
+    return std::clamp(tierCount, 0, kMaxTiers);
+}
+
+}  // namespace
+
+CConfigDlg::CConfigDlg(CSignalTowerUsbTestDlg* owner)
+    : ui::Dialog(res::kConfigDialogTemplate), ownerWindow(owner) {}
+
+bool CConfigDlg::OnInitDialog() {
+    ui::Dialog::OnInitDialog();
+    ui::Window& wnd = Wnd();
+    titleBitmap = wnd.LoadBitmap(res::kGearBitmap, kTitleBitmapSize, kTitleBitmapSize);
+    if (wnd.HasControl(kTitlePicture)) {
+        wnd.SetPicture(kTitlePicture, titleBitmap);
+    }
+    if (tierCount > 0) {
+        wnd.ListSetSelection(kTierCountList, tierCount - 1);
+    }
+    FillColorLists();
+    // A remembered none selects no item and leaves the list empty.
+    for (std::size_t t = 0; t < kColorListIds.size(); ++t) {
+        wnd.ListSetSelection(kColorListIds[t], tierColors[t]);
+    }
+    SetUpBuzzerControls();
+    checkIcon = wnd.LoadIcon(res::kCheckIcon);
+    if (wnd.HasControl(kConnectionCheckButton)) {
+        wnd.SetButtonIcon(kConnectionCheckButton, checkIcon);
+    }
+    UpdateColorLists();
+    PlaceBuzzerControls();
+    ShowDeviceStatus();
+    return true;
+}
+
+void CConfigDlg::OnCommand(ui::ControlId id, ui::Notification code) {
+    using ui::Notification;
+    if (code == Notification::SelectionChanged &&
+        std::ranges::find(kColorListIds, id) != kColorListIds.end()) {
+        OnColorChanged();
+    } else if (code == Notification::SelectionChanged && id == kTierCountList) {
+        OnTierCountChanged();
+    } else if (code == Notification::Clicked && id == kPitchDefaultButton) {
+        OnPitchDefault();
+    } else if (code == Notification::Drawn && id == kPitchSliderA) {
+        ShowPitchLabel(kPitchLabelA, Wnd().SliderGetPosition(kPitchSliderA));
+    } else if (code == Notification::Drawn && id == kPitchSliderB) {
+        ShowPitchLabel(kPitchLabelB, Wnd().SliderGetPosition(kPitchSliderB));
+    } else if (code == Notification::Clicked && id == kConnectionCheckButton) {
+        OnConnectionCheck();
+    } else {
+        // OK, Cancel, Escape and the close box.
+        ui::Dialog::OnCommand(id, code);
+    }
+}
+
+void CConfigDlg::OnDestroy() {
+    ui::Dialog::OnDestroy();
+    titleBitmap.Release();
+}
+
+void CConfigDlg::FillColorLists() {
+    ui::Window& wnd = Wnd();
+    // Each swatch of the strip is one list picture, in ColorIndex order. Without
+    // the strip the lists still get their texts.
+    colorImages = wnd.LoadBitmap(res::kColorStripBitmap);
+    const bool withPictures = !colorImages.IsNull();
+    if (withPictures) {
+        for (ui::ControlId list : kColorListIds) {
+            wnd.ListSetImages(list, colorImages, kSwatchWidth, kSwatchHeight);
+        }
+    }
+    for (std::size_t k = 0; k < kColorNames.size(); ++k) {
+        for (ui::ControlId list : kColorListIds) {
+            wnd.ListAddItem(list, kColorNames[k], withPictures ? static_cast<int>(k) : -1);
+        }
+    }
+}
+
+// tierColors stays as it is, so a tier switched off gets its color back when
+// the count is raised again.
+void CConfigDlg::UpdateColorLists() {
+    ui::Window& wnd = Wnd();
+    const int open = OpenTiers(tierCount);
+    for (int t = 0; t < kMaxTiers; ++t) {
+        const ui::ControlId list = kColorListIds[At(t)];
+        wnd.EnableControl(list, t < open);
+        if (t >= open) {
+            wnd.ListSetSelection(list, -1);
+        } else if (wnd.ListGetSelection(list) < 0) {
+            wnd.ListSetSelection(list, tierColors[At(t)]);
+        }
+    }
+}
+
+void CConfigDlg::OnTierCountChanged() {
+    ui::Window& wnd = Wnd();
+    tierCount = wnd.ListGetSelection(kTierCountList) + 1;
+    // Remember what the lists show before some of them are switched off.
+    for (std::size_t t = 0; t < kColorListIds.size(); ++t) {
+        const int selected = wnd.ListGetSelection(kColorListIds[t]);
+        if (selected >= 0) {
+            tierColors[t] = static_cast<std::uint8_t>(selected);
+        }
+    }
+    UpdateColorLists();
+}
+
+// The new color is read when the tier count changes and on OK.
+void CConfigDlg::OnColorChanged() {
+    Wnd().FocusWindow();
+}
+
+void CConfigDlg::OnOK() {
+    if (!ReadTierColors()) {
+        return;  // the window stays open as the user left it
+    }
+    ReadBuzzerSettings();
+    EndDialog(ui::kResultOk);
+}
+
+// Takes the color of every tier with a selection; two tiers of one color are
+// refused with a message. Tiers without a selection (switched off, or never
+// given a color) become none.
+bool CConfigDlg::ReadTierColors() {
+    ui::Window& wnd = Wnd();
+    std::array<int, kMaxTiers> uses{};
+    tierCount = wnd.ListGetSelection(kTierCountList) + 1;
+    for (std::size_t t = 0; t < kColorListIds.size(); ++t) {
+        const int selected = wnd.ListGetSelection(kColorListIds[t]);
+        if (selected < 0 || selected > kMaxColor) {
+            tierColors[t] = kNoUnit;
+            continue;
+        }
+        if (++uses[At(selected)] > 1) {
+            wnd.MessageBox(kDuplicateColor, kErrorCaption, ui::MessageIcon::Error);
+            return false;
+        }
+        tierColors[t] = static_cast<std::uint8_t>(selected);
+    }
+    return true;
+}
+
+void CConfigDlg::GetTierColors(std::span<std::uint8_t, kMaxTiers> destination) const {
+    const int open = OpenTiers(tierCount);
+    for (int t = 0; t < kMaxTiers; ++t) {
+        const std::uint8_t color = tierColors[At(t)];
+        destination[At(t)] = t < open && color <= kMaxColor ? color : kNoUnit;
+    }
+}
+
+// The device is opened again without closing it first; the owner keeps the
+// result whichever way the dialog ends.
+void CConfigDlg::OnConnectionCheck() {
+    if (ownerWindow != nullptr) {
+        shownStatus = ownerWindow->ReopenDevice();
+    }
+    ShowDeviceStatus();
+}
+
+void CConfigDlg::ShowDeviceStatus() {
+    std::string_view text = "ERROR";
+    switch (shownStatus) {
+        case 0:
+            text = "Online";
+            break;
+        case -1:
+            text = "Undetected";
+            break;
+        case -2:
+            text = "Busy";
+            break;
+        default:
+            break;
+    }
+    Wnd().SetControlText(kDeviceStatusBox, text);
+}
+
+}  // namespace qv

@@ -1,0 +1,72 @@
+// The configuration dialog: tier count and colors of the LED units, the two
+// buzzer pitches and the buzz count, and the device's connection status. It
+// works on copies the owner fills in; only OK hands values back.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "app/init_data.h"
+#include "ui/dialog.h"
+#include "ui/image.h"
+
+namespace qv {
+
+class CSignalTowerUsbTestDlg;
+
+class CConfigDlg : public ui::Dialog {
+  public:
+    // The owner may be null; the connection check then only shows the status.
+    explicit CConfigDlg(CSignalTowerUsbTestDlg* owner);
+
+    // Handlers the window layer calls.
+    bool OnInitDialog() override;
+    void OnCommand(ui::ControlId id, ui::Notification code) override;
+    void OnDestroy() override;
+    // A white dialog with its labels drawn straight onto it.
+    ui::CtlColors OnCtlColor() const override { return {ui::Brush::White, ui::Brush::White}; }
+
+    // Called by the owner before the window opens.
+    void SetBuzzerSettings(int pitchCodeA, int pitchCodeB, std::uint8_t count);
+    // The colors OK confirmed: none for every tier past the tier count.
+    void GetTierColors(std::span<std::uint8_t, kMaxTiers> destination) const;
+
+    // Filled in by the owner before the window opens, read back after OK.
+    int shownStatus = -100;
+    int tierCount = 0;
+    // Also remembers the color of a tier that is switched off.
+    std::array<std::uint8_t, kMaxTiers> tierColors{0, kNoUnit, kNoUnit, kNoUnit, kNoUnit};
+    int pitchPosA = 14;
+    int pitchPosB = 14;
+    std::uint8_t buzzerCount = 1;
+
+  protected:
+    void OnOK() override;
+
+  private:
+    // Tiers and colors.
+    void FillColorLists();
+    void UpdateColorLists();
+    void OnTierCountChanged();
+    void OnColorChanged();
+    bool ReadTierColors();
+
+    // Connection.
+    void OnConnectionCheck();
+    void ShowDeviceStatus();
+
+    // Buzzer group.
+    void SetUpBuzzerControls();
+    void PlaceBuzzerControls();
+    void ShowPitchLabel(ui::ControlId label, int position);
+    void OnPitchDefault();
+    void ReadBuzzerSettings();
+
+    CSignalTowerUsbTestDlg* ownerWindow;
+    ui::Image titleBitmap;
+    ui::Image colorImages;
+    ui::Image checkIcon;
+};
+
+}  // namespace qv

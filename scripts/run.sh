@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the program and runs it: on the virtual
+# tower when no device library of a maker is installed, and on a virtual
+# display when there is no display.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$(nproc)"
+bin=build/release/bin
+
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+trap cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  display=:97
+  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  pids+=($!)
+  export DISPLAY=$display
+  sleep 1
+  echo "No display found: running on the virtual display $DISPLAY (Xvfb)."
+fi
+
+# A maker's library in LD_LIBRARY_PATH or the system's library path is used as
+# it is; otherwise the bundled library drives the virtual tower.
+maker_library=""
+for dir in ${LD_LIBRARY_PATH//:/ }; do
+  [ -e "$dir/libUSB_ZEM_Tower.so" ] && maker_library="$dir/libUSB_ZEM_Tower.so"
+done
+if [ -z "$maker_library" ] && ldconfig -p 2>/dev/null | grep -q 'libUSB_ZEM_Tower\.so '; then
+  maker_library=system
+fi
+if [ -z "$maker_library" ] && [ -x "$bin/qvusb-virtual-tower" ]; then
+  echo "Starting the virtual tower."
+  "$bin/qvusb-virtual-tower" &
+  pids+=($!)
+  sleep 1
+fi
+
+"$bin/qvusb-demo"

@@ -1,0 +1,472 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "config/config_controls.h"
+#include "config/config_dlg.h"
+#include "config/pitch_table.h"
+#include "support/main_window_fixture.h"
+
+namespace qv {
+namespace {
+
+using test::MainWindowTest;
+using Colors = std::array<std::uint8_t, kMaxTiers>;
+using Selections = std::array<int, kMaxTiers>;
+using Enabled = std::array<bool, kMaxTiers>;
+
+constexpr std::uint8_t N = kNoUnit;
+constexpr ui::ControlId kOk = 1;
+constexpr ui::ControlId kCancel = 2;
+
+Selections ColorSelections(const ui::HeadlessWindow& w) {
+    Selections s{};
+    for (std::size_t t = 0; t < kMaxTiers; ++t) {
+        s[t] = w.Control(kColorListIds[t]).selection;
+    }
+    return s;
+}
+
+Enabled OpenLists(const ui::HeadlessWindow& w) {
+    Enabled open{};
+    for (std::size_t t = 0; t < kMaxTiers; ++t) {
+        open[t] = w.Control(kColorListIds[t]).enabled;
+    }
+    return open;
+}
+
+InitData WithColors(Colors colors, std::uint8_t pitchA = 59, std::uint8_t pitchB = 59,
+                    std::uint8_t count = 1) {
+    return InitData{colors, pitchA, pitchB, count};
+}
+
+class ConfigDialogTest : public MainWindowTest {
+  protected:
+    // Presses cfg and lets `script` act in the configuration dialog; a script
+    // that leaves the dialog open ends it with the close box.
+    void RunConfig(std::function<void(ui::HeadlessWindow&)> script) {
+        backend.QueueModal(std::move(script));
+        window->Click(kCfgButton);
+    }
+};
+
+TEST_F(ConfigDialogTest, OpensWithTheDefaultSettings) {
+    Open();
+    RunConfig([&](ui::HeadlessWindow& w) {
+        EXPECT_EQ(w.Caption(), "Config Dialog");
+        EXPECT_FALSE(window->Enabled()) << "the main window waits for the dialog";
+        EXPECT_EQ(w.Control(kTierCountList).selection, 2);
+        EXPECT_EQ(ColorSelections(w), (Selections{0, 1, 2, -1, -1}));
+        EXPECT_EQ(OpenLists(w), (Enabled{true, true, true, false, false}));
+        for (ui::ControlId list : kColorListIds) {
+            const ui::ControlState& c = w.Control(list);
+            EXPECT_EQ(c.items, (std::vector<std::string>{"R", "Y", "G", "B", "C"}));
+            EXPECT_EQ(c.itemImages, (std::vector<int>{0, 1, 2, 3, 4}));
+            EXPECT_EQ(c.imageStrip, (ui::ShownImage{165, 180, 36}));
+        }
+        EXPECT_EQ(w.Control(kTitlePicture).image, (ui::ShownImage{133, 36, 36}));
+        EXPECT_EQ(w.Control(kConnectionCheckButton).icon.resource, 166);
+        for (ui::ControlId slider : {kPitchSliderA, kPitchSliderB}) {
+            EXPECT_EQ(w.Control(slider).ticFrequency, 1);
+            EXPECT_EQ(w.Control(slider).rangeMin, 0);
+            EXPECT_EQ(w.Control(slider).rangeMax, 13);
+        }
+        EXPECT_EQ(w.Control(kPitchSliderA).position, 6);
+        EXPECT_EQ(w.Control(kPitchSliderB).position, 0);
+        EXPECT_EQ(w.Control(kPitchLabelA).text, "2349.3Hz");
+        EXPECT_EQ(w.Control(kPitchLabelB).text, "OFF");
+        EXPECT_EQ(w.Control(kBuzzerCountBox).text, "1");
+        EXPECT_EQ(w.Control(kDeviceStatusBox).text, "Online");
+        EXPECT_EQ(w.Owned().OnCtlColor().dialog, ui::Brush::White);
+        w.Click(kOk);
+    });
+    EXPECT_TRUE(window->Enabled());
+    // "Default" leaves as the pitches the sliders show.
+    EXPECT_EQ(dlg->Settings(), WithColors({0, 1, 2, N, N}, 26, 20, 1));
+}
+
+TEST_F(ConfigDialogTest, SwitchedOffTiersGetTheirColorsBack) {
+    WriteSettings(WithColors({3, 0, 4, 1, 2}));
+    Open();
+    RunConfig([&](ui::HeadlessWindow& w) {
+        w.SelectItem(kTierCountList, 1);
+        EXPECT_EQ(ColorSelections(w), (Selections{3, 0, -1, -1, -1}));
+        EXPECT_EQ(OpenLists(w), (Enabled{true, true, false, false, false}));
+        w.SelectItem(kTierCountList, 4);
+        EXPECT_EQ(ColorSelections(w), (Selections{3, 0, 4, 1, 2}));
+        EXPECT_EQ(OpenLists(w), (Enabled{true, true, true, true, true}));
+        w.Click(kOk);
+    });
+    EXPECT_EQ(dlg->Settings().tierColors, (Colors{3, 0, 4, 1, 2}));
+
+    // A color changed just before the tier is switched off is the one remembered.
+    RunConfig([&](ui::HeadlessWindow& w) {
+        w.SelectItem(kTierCountList, 3);
+        w.SelectItem(kColorListIds[3], 2);
+        w.SelectItem(kTierCountList, 2);
+        w.SelectItem(kTierCountList, 3);
+        EXPECT_EQ(ColorSelections(w), (Selections{3, 0, 4, 2, -1}));
+        w.Click(kOk);
+    });
+    EXPECT_EQ(dlg->Settings().tierColors, (Colors{3, 0, 4, 2, N}));
+}
+
+TEST_F(ConfigDialogTest, TierWithoutColorCutsTheTower) {
+    Open();
+    RunConfig([&](ui::HeadlessWindow& w) {
+        w.SelectItem(kTierCountList, 4);
+        EXPECT_EQ(ColorSelections(w), (Selections{0, 1, 2, -1, -1}));
+        EXPECT_EQ(OpenLists(w), (Enabled{true, true, true, true, true}));
+        w.SelectItem(kColorListIds[4], 3);
+        w.Click(kOk);
+    });
+    EXPECT_EQ(dlg->Settings().tierColors, (Colors{0, 1, 2, N, 3}));
+    // Three units under the cap, the base right below them.
+    EXPECT_EQ(Tower(5).image.resource, 151);
+    EXPECT_FALSE(Tower(6).visible);
+    EXPECT_EQ(dlg->SlotRole(4), kRoleBuzzer);
+    EXPECT_FALSE(SlotButton(6).visible);
+
+    RunConfig([&](ui::HeadlessWindow& w) {
+        EXPECT_EQ(w.Control(kTierCountList).selection, 2);
+        EXPECT_EQ(ColorSelections(w), (Selections{0, 1, 2, -1, -1}));
+    });
+}
+
+TEST_F(ConfigDialogTest, SameColorTwiceIsRefusedUntilChanged) {
+    Open();
+    RunConfig([&](ui::HeadlessWindow& w) {
+        w.SelectItem(kColorListIds[2], 0);  // R, Y, R
+        w.Click(kOk);
+        EXPECT_FALSE(w.Result().has_value()) << "the dialog stays open";
+        ASSERT_EQ(backend.MessageBoxes().size(), 1U);
+        EXPECT_EQ(backend.MessageBoxes()[0].text,
+                  "Please select a different color for each LED units.");
+        EXPECT_EQ(backend.MessageBoxes()[0].caption, "Error");
+        EXPECT_EQ(backend.MessageBoxes()[0].icon, ui::MessageIcon::Error);
+        EXPECT_EQ(ColorSelections(w), (Selections{0, 1, 0, -1, -1}));
+
+        w.SelectItem(kColorListIds[2], 2);
+        w.Click(kOk);
+        EXPECT_EQ(w.Result(), ui::kResultOk);
+    });
+    EXPECT_EQ(backend.MessageBoxes().size(), 1U);
+    EXPECT_EQ(dlg->Settings().tierColors, (Colors{0, 1, 2, N, N}));
+}
+
+TEST_F(ConfigDialogTest, SameColorBelowTheTierCountPasses) {
+    Open();
+    RunConfig([&](ui::HeadlessWindow& w) {
+        w.SelectItem(kColorListIds[2], 0);
+        w.SelectItem(kTierCountList, 1);
+        w.Click(kOk);
+        EXPECT_EQ(w.Result(), ui::kResultOk);
+    });
+    EXPECT_TRUE(backend.MessageBoxes().empty());
+    EXPECT_EQ(dlg->Settings().tierColors, (Colors{0, 1, N, N, N}));
+}
+
+TEST_F(ConfigDialogTest, ColorsAfterAGapAreNotOffered) {
+    WriteSettings(WithColors({0, N, 2, N, N}));
+    Open();
+    RunConfig([&](ui::HeadlessWindow& w) {
+        EXPECT_EQ(w.Control(kTierCountList).selection, 0);
+        EXPECT_EQ(ColorSelections(w), (Selections{0, -1, -1, -1, -1}));
+        w.SelectItem(kTierCountList, 2);
+        EXPECT_EQ(ColorSelections(w), (Selections{0, -1, -1, -1, -1}));
+        EXPECT_EQ(OpenLists(w), (Enabled{true, true, true, false, false}));
+        w.Click(kOk);
+    });
+    EXPECT_EQ(dlg->Settings().tierColors, (Colors{0, N, N, N, N}));
+}
+
+TEST_F(ConfigDialogTest, NoTierCountWhenTheFirstColorIsNone) {
+    Open();
+    dlg->ApplySettings(WithColors({N, 1, 2, N, N}));
+    RunConfig([&](ui::HeadlessWindow& w) {
+        EXPECT_EQ(w.Control(kTierCountList).selection, -1);
+        EXPECT_EQ(OpenLists(w), (Enabled{false, false, false, false, false}));
+        EXPECT_EQ(ColorSelections(w), (Selections{-1, -1, -1, -1, -1}));
+        w.Click(kOk);
+        EXPECT_EQ(w.Result(), ui::kResultOk);
+    });
+    EXPECT_EQ(dlg->Settings().tierColors, (Colors{N, N, N, N, N}));
+    EXPECT_EQ(Tower(1).image.resource, 151);
+}
+
+TEST_F(ConfigDialogTest, DeviceStatusTexts) {
+    struct Case {
+        int status;
+        const char* text;
+    };
+    constexpr std::array kCases{Case{0, "Online"}, Case{-1, "Undetected"}, Case{-2, "Busy"},
+                                Case{3, "ERROR"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.status);
+        device.Queue("Open", {c.status});
+        Open();
+        ASSERT_EQ(dlg->DeviceStatus(), c.status);
+        RunConfig(
+            [&](ui::HeadlessWindow& w) { EXPECT_EQ(w.Control(kDeviceStatusBox).text, c.text); });
+        CloseWindow();
+    }
+}
+
+TEST_F(ConfigDialogTest, WithoutOwnerTheStatusStaysAtItsStart) {
+    CConfigDlg config(nullptr);
+    ui::HeadlessWindow& w = backend.Open(config);
+    EXPECT_EQ(w.Control(kDeviceStatusBox).text, "ERROR");  // the unset -100
+    w.Click(kConnectionCheckButton);
+    EXPECT_EQ(w.Control(kDeviceStatusBox).text, "ERROR");
+    EXPECT_TRUE(device.Calls().empty());
+    backend.Destroy(w);
+}
+
+TEST_F(ConfigDialogTest, ConnectionCheckOutlivesCancel) {
+    Open();
+    const InitData before = dlg->Settings();
+    device.ClearCalls();
+    device.Queue("Open", {-1});
+    RunConfig([&](ui::HeadlessWindow& w) {
+        w.Click(kConnectionCheckButton);
+        EXPECT_EQ(w.Control(kDeviceStatusBox).text, "Undetected");
+        w.Click(kCancel);
+    });
+    // Reopened without closing first, and nothing laid out after Cancel.
+    EXPECT_EQ(device.Calls(), (std::vector<std::string>{"SLT_Open()"}));
+    EXPECT_EQ(dlg->DeviceStatus(), -1);
+    EXPECT_EQ(dlg->Settings(), before);
+    RunConfig(
+        [&](ui::HeadlessWindow& w) { EXPECT_EQ(w.Control(kDeviceStatusBox).text, "Undetected"); });
+}
+
+TEST_F(ConfigDialogTest, EveryWayOutButOkDiscardsTheChanges) {
+    const std::array<std::function<void(ui::HeadlessWindow&)>, 3> kWaysOut{
+        [](ui::HeadlessWindow& w) { w.Click(kCancel); },
+        [](ui::HeadlessWindow& w) { w.PressKey(ui::Key::Escape); },
+        [](ui::HeadlessWindow& w) { w.Close(); },
+    };
+    const InitData start = WithColors({3, 4, N, N, N}, 21, 33, 7);
+    WriteSettings(start);
+    Open();
+    for (std::size_t i = 0; i < kWaysOut.size(); ++i) {
+        SCOPED_TRACE(i);
+        device.ClearCalls();
+        RunConfig([&](ui::HeadlessWindow& w) {
+            w.SelectItem(kTierCountList, 4);
+            w.SelectItem(kColorListIds[2], 0);
+            w.Click(kPitchDefaultButton);
+            w.MoveSlider(kPitchSliderB, 3);
+            kWaysOut[i](w);
+            EXPECT_EQ(w.Result(), ui::kResultCancel);
+        });
+        EXPECT_EQ(dlg->Settings(), start);
+        EXPECT_TRUE(device.Calls().empty()) << "no layout, no reset";
+    }
+    // Enter is OK.
+    RunConfig([&](ui::HeadlessWindow& w) {
+        w.SelectItem(kColorListIds[1], 0);
+        w.SelectItem(kColorListIds[0], 1);
+        w.PressKey(ui::Key::Enter);
+        EXPECT_EQ(w.Result(), ui::kResultOk);
+    });
+    EXPECT_EQ(dlg->Settings(), WithColors({1, 0, N, N, N}, 21, 33, 7));
+}
+
+TEST_F(ConfigDialogTest, PitchCodesInAndOut) {
+    struct Case {
+        std::uint8_t codeA, codeB;
+        int sliderA, sliderB;
+        const char* labelA;
+        const char* labelB;
+        std::uint8_t storedA, storedB;
+    };
+    constexpr std::array kCases{
+        Case{59, 59, 6, 0, "2349.3Hz", "OFF", 26, 20},
+        Case{21, 33, 1, 13, "1760.0Hz", "3520.0Hz", 21, 33},
+        Case{40, 40, 6, 0, "2349.3Hz", "OFF", 26, 20},  // not in the table: as 59
+        Case{20, 26, 0, 6, "OFF", "2349.3Hz", 20, 26},
+        Case{34, 0, 6, 0, "2349.3Hz", "OFF", 26, 20},
+    };
+    Open();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.codeA) + "/" + std::to_string(c.codeB));
+        dlg->ApplySettings(WithColors({0, 1, 2, N, N}, c.codeA, c.codeB, 1));
+        RunConfig([&](ui::HeadlessWindow& w) {
+            EXPECT_EQ(w.Control(kPitchSliderA).position, c.sliderA);
+            EXPECT_EQ(w.Control(kPitchSliderB).position, c.sliderB);
+            EXPECT_EQ(w.Control(kPitchLabelA).text, c.labelA);
+            EXPECT_EQ(w.Control(kPitchLabelB).text, c.labelB);
+            w.Click(kOk);
+        });
+        EXPECT_EQ(dlg->Settings().pitchA, c.storedA);
+        EXPECT_EQ(dlg->Settings().pitchB, c.storedB);
+    }
+}
+
+TEST_F(ConfigDialogTest, SlidersAtTheirEnds) {
+    Open();
+    RunConfig([&](ui::HeadlessWindow& w) {
+        w.MoveSlider(kPitchSliderA, -4);
+        w.MoveSlider(kPitchSliderB, 40);
+        EXPECT_EQ(w.Control(kPitchLabelA).text, "OFF");
+        EXPECT_EQ(w.Control(kPitchLabelB).text, "3520.0Hz");
+        w.MoveSlider(kPitchSliderB, 9);
+        EXPECT_EQ(w.Control(kPitchLabelB).text, "2793.8Hz");
+        w.MoveSlider(kPitchSliderB, 13);
+        w.Click(kOk);
+    });
+    EXPECT_EQ(dlg->Settings().pitchA, 20);
+    EXPECT_EQ(dlg->Settings().pitchB, 33);
+}
+
+TEST_F(ConfigDialogTest, DefaultButtonTakesEffectOnlyWithOk) {
+    const InitData start = WithColors({0, 1, 2, N, N}, 21, 33, 7);
+    WriteSettings(start);
+    Open();
+    RunConfig([&](ui::HeadlessWindow& w) {
+        w.Click(kPitchDefaultButton);
+        w.Click(kCancel);
+    });
+    EXPECT_EQ(dlg->Settings(), start);
+
+    RunConfig([&](ui::HeadlessWindow& w) {
+        EXPECT_EQ(w.Control(kPitchLabelA).text, "1760.0Hz");
+        EXPECT_EQ(w.Control(kBuzzerCountBox).text, "7");
+        w.Click(kPitchDefaultButton);
+        EXPECT_EQ(w.Control(kPitchSliderA).position, 6);
+        EXPECT_EQ(w.Control(kPitchSliderB).position, 0);
+        EXPECT_EQ(w.Control(kPitchLabelA).text, "2349.3Hz");
+        EXPECT_EQ(w.Control(kPitchLabelB).text, "OFF");
+        EXPECT_EQ(w.Control(kBuzzerCountBox).text, "1");
+        w.Click(kOk);
+    });
+    EXPECT_EQ(dlg->Settings(), WithColors({0, 1, 2, N, N}, 26, 20, 1));
+}
+
+TEST_F(ConfigDialogTest, BuzzerCountKeptWithinItsRange) {
+    struct Case {
+        std::uint8_t count;
+        const char* shown;
+        std::uint8_t stored;
+    };
+    constexpr std::array kCases{Case{0, "1", 1}, Case{200, "15", 15}, Case{15, "15", 15},
+                                Case{1, "1", 1}};
+    Open();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(static_cast<int>(c.count));
+        dlg->ApplySettings(WithColors({0, 1, 2, N, N}, 59, 59, c.count));
+        RunConfig([&](ui::HeadlessWindow& w) {
+            EXPECT_EQ(w.Control(kBuzzerCountBox).text, c.shown);
+            w.Click(kOk);
+        });
+        EXPECT_EQ(dlg->Settings().buzzerCount, c.stored);
+    }
+}
+
+TEST_F(ConfigDialogTest, TypedBuzzerCount) {
+    struct Case {
+        const char* typed;
+        std::uint8_t stored;
+    };
+    // Out of range or empty: the count shown before the typing.
+    constexpr std::array kCases{Case{"12", 12}, Case{"20", 3},  Case{"", 3},
+                                Case{"0", 3},   Case{"15", 15}, Case{"x5", 5}};
+    Open();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.typed);
+        dlg->ApplySettings(WithColors({0, 1, 2, N, N}, 59, 59, 3));
+        RunConfig([&](ui::HeadlessWindow& w) {
+            w.TypeText(kBuzzerCountBox, c.typed);
+            w.Click(kOk);
+        });
+        EXPECT_EQ(dlg->Settings().buzzerCount, c.stored);
+    }
+}
+
+TEST_F(ConfigDialogTest, AnimationRunsBehindTheDialogUntilOk) {
+    Open();
+    CheckRadio(1008);  // LED pt1
+    PressSlot(1);      // the red unit, second position of the tower
+    ASSERT_TRUE(dlg->LightTimerOn());
+    RunConfig([&](ui::HeadlessWindow& w) {
+        EXPECT_FALSE(window->Enabled());
+        std::vector<int> shown{Tower(2).image.resource};
+        for (int ms = 0; ms < 1000; ms += 50) {
+            backend.Advance(50);
+            if (Tower(2).image.resource != shown.back()) {
+                shown.push_back(Tower(2).image.resource);
+            }
+        }
+        // Lit and unlit red in turn.
+        EXPECT_GE(shown.size(), 3U);
+        for (int resource : shown) {
+            EXPECT_TRUE(resource == kTierBitmaps[0].lit || resource == kTierBitmaps[0].unlit);
+        }
+        w.Click(kOk);
+    });
+    EXPECT_TRUE(window->Enabled());
+    EXPECT_FALSE(dlg->LightTimerOn());
+    for (int t = 1; t <= 4; ++t) {
+        EXPECT_FALSE(window->TimerRunning(t));
+    }
+    EXPECT_EQ(dlg->LedState(0), 0);
+    EXPECT_EQ(Tower(2).image.resource, kTierBitmaps[0].unlit);
+    backend.Advance(2000);
+    EXPECT_EQ(Tower(2).image.resource, kTierBitmaps[0].unlit);
+}
+
+// What the owner reads after OK: the open tiers' colors, none past the count or
+// for a color out of range.
+TEST(ConfigDlgTierColors, CutAtTheTierCount) {
+    struct Case {
+        int tierCount;
+        Colors expected;
+    };
+    constexpr std::array kCases{Case{0, {N, N, N, N, N}}, Case{2, {4, 1, N, N, N}},
+                                Case{5, {4, 1, 2, N, N}}, Case{9, {4, 1, 2, N, N}}};
+    CConfigDlg config(nullptr);
+    config.tierColors = {4, 1, 2, 9, 5};
+    for (const Case& c : kCases) {
+        config.tierCount = c.tierCount;
+        Colors out{7, 7, 7, 7, 7};
+        config.GetTierColors(out);
+        EXPECT_EQ(out, c.expected) << "tier count " << c.tierCount;
+    }
+}
+
+TEST(PitchTable, LabelsAreTheSemitonesOfOneOctave) {
+    for (std::size_t row = 1; row <= 13; ++row) {
+        const double hz = 1760.0 * std::pow(2.0, static_cast<double>(row - 1) / 12.0);
+        char label[16];
+        std::snprintf(label, sizeof label, "%.1fHz", hz);
+        EXPECT_EQ(kPitchTable[row].label, label) << "row " << row;
+        EXPECT_EQ(kPitchTable[row].code, 20 + row);
+    }
+}
+
+TEST(PitchTable, ConversionsBothWays) {
+    for (int position = 0; position <= 14; ++position) {
+        EXPECT_EQ(PitchCodeToPosition(PitchPositionToCode(position)), position);
+    }
+    struct CodeCase {
+        int code;
+        int position;
+    };
+    for (const CodeCase& c :
+         {CodeCase{20, 0}, CodeCase{33, 13}, CodeCase{59, 14}, CodeCase{34, 14}, CodeCase{19, 14},
+          CodeCase{0, 14}, CodeCase{20 + 256, 14}, CodeCase{-1, 14}}) {
+        EXPECT_EQ(PitchCodeToPosition(c.code), c.position) << "code " << c.code;
+    }
+    EXPECT_EQ(PitchPositionToCode(14), 59);
+    EXPECT_EQ(PitchPositionToCode(15), 59);
+    EXPECT_EQ(PitchPositionToCode(200), 59);
+}
+
+}  // namespace
+}  // namespace qv
