@@ -32,7 +32,7 @@ IoResult waitFor(int fd, short events, Clock::time_point deadline) {
 
 IoResult failureOf(int error) {
     return (error == EPIPE || error == ECONNRESET || error == ENOTCONN) ? IoResult::Closed
-                                                                       : IoResult::Error;
+                                                                        : IoResult::Error;
 }
 
 }  // namespace

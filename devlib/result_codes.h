@@ -7,14 +7,16 @@ namespace qv::devlib {
 enum class Result : int {
     Ok = 0,
     Undetected = -1,  // no tower is running
-    Busy = -2,  // the tower serves another client
-    Failed = -3,  // unsafe path, wrong peer, broken handshake
+    Busy = -2,        // the tower serves another client
+    Failed = -3,      // unsafe path, wrong peer, broken handshake
     NotOpen = -4,
-    Timeout = -5,  // the tower did not answer in time; the connection is dropped
-    Rejected = -6,  // the tower refused a code as out of range
+    Timeout = -5,       // the tower did not answer in time; the connection is dropped
+    Rejected = -6,      // the tower refused a code as out of range
     Disconnected = -7,  // the tower went away
 };
 
-constexpr int toInt(Result result) { return static_cast<int>(result); }
+constexpr int toInt(Result result) {
+    return static_cast<int>(result);
+}
 
 }  // namespace qv::devlib

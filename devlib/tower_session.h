@@ -16,12 +16,12 @@ namespace qv::devlib {
 inline constexpr std::chrono::milliseconds kReplyTimeout{500};
 
 class TowerSession {
-public:
+  public:
     Result open();
     Result close();
     Result command(const tower::Request& request);
 
-private:
+  private:
     // Sends one request and reads its reply; drops the connection on any
     // transport failure so a late reply can never be taken for the next one.
     Result exchange(const tower::Request& request);

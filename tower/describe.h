@@ -13,7 +13,7 @@ std::string describeLight(std::uint8_t code);
 // "OFF", "default", or the frequency such as "2349.3 Hz".
 std::string describePitch(std::uint8_t code);
 // "Buzzer: off", or the pattern, both pitches and how often it still plays,
-// e.g. "Buzzer: Buzzer pt2, A 2349.3 Hz / B OFF, 3 times left".
+// e.g. "Buzzer: pt2, A 2349.3 Hz / B OFF, 3 times left".
 std::string describeBuzzer(const BuzzerSetting& buzzer, long long elapsedMs);
 
 }  // namespace qv::tower

@@ -14,7 +14,7 @@
 namespace qv::tower {
 
 class FrameAssembler {
-public:
+  public:
     // Consumes bytes of `input` up to the end of the first complete frame and
     // returns how many it consumed; `frame` holds that frame (decoded, maybe
     // with an error) or is empty when the input ran out first.
@@ -24,7 +24,7 @@ public:
     // Bytes skipped while looking for the magic, for the curious.
     std::size_t discarded() const { return discarded_; }
 
-private:
+  private:
     Frame buffer_{};
     std::size_t count_ = 0;
     std::size_t discarded_ = 0;

@@ -34,8 +34,9 @@ QString socketPathFrom(const QCommandLineParser& parser, const QCommandLineOptio
             fail(QStringLiteral("the runtime directory's path is too long for a socket"));
             break;
         case PathError::Unsafe:
-            fail(QStringLiteral("the private directory in /tmp is not safe to use "
-                                "(a symlink, someone else's, or open to others)"));
+            fail(
+                QStringLiteral("the private directory in /tmp is not safe to use "
+                               "(a symlink, someone else's, or open to others)"));
             break;
         case PathError::Missing:
         case PathError::CannotCreate:

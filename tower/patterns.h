@@ -27,19 +27,19 @@ struct Pattern {
 // Light codes 1..5: steady, then four blink patterns told apart by rhythm.
 inline constexpr std::array<Pattern, 5> kLightPatterns{{
     {"steady", 1000, {{{0, 1000}}}, 1},
-    {"LED pt1", 500, {{{0, 250}}}, 1},  // 2 Hz even blink
-    {"LED pt2", 1000, {{{0, 500}}}, 1},  // 1 Hz even blink
+    {"LED pt1", 500, {{{0, 250}}}, 1},               // 2 Hz even blink
+    {"LED pt2", 1000, {{{0, 500}}}, 1},              // 1 Hz even blink
     {"LED pt3", 1200, {{{0, 120}, {240, 360}}}, 2},  // double flash, then a pause
-    {"LED pt4", 1000, {{{0, 80}}}, 1},  // one short flash per second
+    {"LED pt4", 1000, {{{0, 80}}}, 1},               // one short flash per second
 }};
 
 // Buzzer codes 1..5: continuous, then four sound patterns.
 inline constexpr std::array<Pattern, 5> kBuzzerPatterns{{
     {"continuous", 1000, {{{0, 1000}}}, 1},
-    {"Buzzer pt1", 1000, {{{0, 500}}}, 1},  // slow beep
-    {"Buzzer pt2", 1000, {{{0, 100}, {200, 300, true}}}, 2},  // two short beeps
-    {"Buzzer pt3", 1500, {{{0, 100}, {200, 300, true}, {400, 500}}}, 3},  // three beeps
-    {"Buzzer pt4", 1000, {{{0, 250}, {250, 500, true}, {500, 750}, {750, 1000, true}}}, 4},  // warble
+    {"pt1", 1000, {{{0, 500}}}, 1},                                // slow beep
+    {"pt2", 1000, {{{0, 100}, {200, 300, true}}}, 2},              // two short beeps
+    {"pt3", 1500, {{{0, 100}, {200, 300, true}, {400, 500}}}, 3},  // three beeps
+    {"pt4", 1000, {{{0, 250}, {250, 500, true}, {500, 750}, {750, 1000, true}}}, 4},  // warble
 }};
 
 inline constexpr std::uint8_t kMaxLightCode = 5;
@@ -56,7 +56,8 @@ inline constexpr std::array<double, 13> kPitchHz{1760.0, 1864.7, 1975.5, 2093.0,
                                                  3136.0, 3322.4, 3520.0};
 
 constexpr bool isValidPitch(std::uint8_t code) {
-    return code == kPitchOff || code == kPitchDefault || (code >= kFirstPitch && code <= kLastPitch);
+    return code == kPitchOff || code == kPitchDefault ||
+           (code >= kFirstPitch && code <= kLastPitch);
 }
 
 // The frequency of a semitone code; empty for OFF, the default and bad codes.

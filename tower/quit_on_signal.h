@@ -14,11 +14,11 @@ namespace qv::tower {
 class QuitOnSignal : public QObject {
     Q_OBJECT
 
-public:
+  public:
     explicit QuitOnSignal(QObject* parent = nullptr);
     ~QuitOnSignal() override;
 
-private:
+  private:
     UniqueFd readEnd_;
     UniqueFd writeEnd_;
     std::unique_ptr<QSocketNotifier> notifier_;

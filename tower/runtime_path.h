@@ -14,7 +14,7 @@ inline constexpr std::string_view kSocketName = "qvusb-virtual-tower.sock";
 enum class PathError {
     None,
     Missing,  // the private directory does not exist, so no tower can be there
-    Unsafe,  // the directory is a symlink, someone else's, or open to others
+    Unsafe,   // the directory is a symlink, someone else's, or open to others
     TooLong,  // does not fit a Unix socket address
     CannotCreate,
 };

@@ -7,11 +7,11 @@
 namespace qv::tower {
 
 class TowerLog {
-public:
+  public:
     explicit TowerLog(bool enabled) : enabled_(enabled) {}
     void line(std::string_view text) const;
 
-private:
+  private:
     bool enabled_;
 };
 

@@ -20,15 +20,15 @@ inline constexpr std::uint8_t kProtocolVersion = 1;
 enum class Opcode : std::uint8_t {
     Hello = 1,  // must be the first request of a session
     Reset = 2,
-    SetLight = 3,  // arg0 unit, arg1 light code
+    SetLight = 3,   // arg0 unit, arg1 light code
     SetBuzzer = 4,  // arg0 code, arg1 count, arg2 pitch A, arg3 pitch B
 };
 
 enum class Status : std::uint8_t {
     Ok = 0,
-    Busy = 1,  // another client holds the tower
-    BadArgs = 2,  // a code out of range; nothing changed
-    BadFrame = 3,  // not a frame of this protocol
+    Busy = 1,       // another client holds the tower
+    BadArgs = 2,    // a code out of range; nothing changed
+    BadFrame = 3,   // not a frame of this protocol
     NoSession = 4,  // a command before Hello
 };
 
@@ -44,7 +44,14 @@ struct Reply {
     friend bool operator==(const Reply&, const Reply&) = default;
 };
 
-enum class DecodeError : std::uint8_t { None, BadLength, BadMagic, BadVersion, BadOpcode, BadStatus };
+enum class DecodeError : std::uint8_t {
+    None,
+    BadLength,
+    BadMagic,
+    BadVersion,
+    BadOpcode,
+    BadStatus
+};
 
 struct DecodedRequest {
     DecodeError error = DecodeError::None;
@@ -66,14 +73,22 @@ constexpr bool isKnownStatus(std::uint8_t value) {
 }
 
 constexpr Frame encodeRequest(const Request& request) {
-    return {kMagic0,         kMagic1,         kProtocolVersion, static_cast<std::uint8_t>(request.opcode),
-            request.args[0], request.args[1], request.args[2],  request.args[3]};
+    return {kMagic0,          kMagic1,
+            kProtocolVersion, static_cast<std::uint8_t>(request.opcode),
+            request.args[0],  request.args[1],
+            request.args[2],  request.args[3]};
 }
 
 // The reply echoes the opcode so a client can tell it answers its own request.
 constexpr Frame encodeReply(const Reply& reply) {
-    return {kMagic0, kMagic1, kProtocolVersion, static_cast<std::uint8_t>(reply.opcode),
-            static_cast<std::uint8_t>(reply.status), 0, 0, 0};
+    return {kMagic0,
+            kMagic1,
+            kProtocolVersion,
+            static_cast<std::uint8_t>(reply.opcode),
+            static_cast<std::uint8_t>(reply.status),
+            0,
+            0,
+            0};
 }
 
 // Checks the header both frame kinds share.

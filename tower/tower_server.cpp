@@ -1,5 +1,7 @@
 #include "tower/tower_server.h"
 
+#include <poll.h>
+
 #include <QLocalSocket>
 
 #include <algorithm>
@@ -10,14 +12,25 @@ namespace qv::tower {
 
 namespace {
 
-// Connections that have not greeted yet; more are refused outright so a
-// flood of idle sockets cannot pile up.
+// Connections held at once, the client's and those still greeting; more are
+// refused outright so a flood of idle sockets cannot pile up.
 constexpr std::size_t kMaxPeers = 8;
 // A connection must greet within this time or it is dropped.
 constexpr qint64 kGreetingTimeoutMs = 2000;
 // A client that stops reading its answers is cut off before they pile up.
 constexpr qint64 kMaxUnreadReplyBytes = 64 * 1024;
 constexpr int kTickMs = 50;
+
+// True when the peer has closed its end, even if its last bytes are still
+// unread: the event loop may not have noticed yet.
+bool hungUp(const QLocalSocket& socket) {
+    const auto fd = socket.socketDescriptor();
+    if (fd < 0) {
+        return true;
+    }
+    pollfd entry{static_cast<int>(fd), POLLRDHUP, 0};
+    return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
 
 }  // namespace
 
@@ -55,7 +68,9 @@ long long TowerServer::lightElapsedMs(std::size_t unit) const {
     return clock_.elapsed() - lightSinceMs_.at(unit);
 }
 
-long long TowerServer::buzzerElapsedMs() const { return clock_.elapsed() - buzzerSinceMs_; }
+long long TowerServer::buzzerElapsedMs() const {
+    return clock_.elapsed() - buzzerSinceMs_;
+}
 
 void TowerServer::acceptPending() {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
@@ -128,6 +143,10 @@ void TowerServer::greet(Peer& peer) {
     if (active_ == &peer) {
         reply(peer, Opcode::Hello, Status::Ok);
         return;
+    }
+    // A client that just went away and came back must not find itself busy.
+    if (active_ != nullptr && hungUp(*active_->socket)) {
+        drop(*active_);
     }
     if (active_ != nullptr) {
         reply(peer, Opcode::Hello, Status::Busy);

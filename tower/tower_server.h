@@ -22,7 +22,7 @@ namespace qv::tower {
 class TowerServer : public QObject {
     Q_OBJECT
 
-public:
+  public:
     explicit TowerServer(TowerLog log, QObject* parent = nullptr);
     ~TowerServer() override;
 
@@ -36,11 +36,11 @@ public:
     long long lightElapsedMs(std::size_t unit) const;
     long long buzzerElapsedMs() const;
 
-signals:
+  signals:
     void stateChanged();
     void clientChanged(bool connected);
 
-private:
+  private:
     struct Peer {
         QLocalSocket* socket = nullptr;
         FrameAssembler assembler;

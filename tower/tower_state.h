@@ -29,7 +29,7 @@ struct BuzzerSetting {
 };
 
 class TowerState {
-public:
+  public:
     // Hello is accepted without a change; the server handles sessions.
     Status apply(const Request& request);
     void reset();
@@ -40,7 +40,7 @@ public:
     // A counted pattern ran out: the buzzer falls silent.
     void stopBuzzer() { buzzer_ = BuzzerSetting{}; }
 
-private:
+  private:
     std::array<std::uint8_t, kUnitCount> lights_{};
     BuzzerSetting buzzer_;
 };

@@ -5,6 +5,7 @@
 #include <QRadialGradient>
 
 #include <algorithm>
+#include <optional>
 
 #include "tower/describe.h"
 #include "tower/patterns.h"
@@ -20,10 +21,10 @@ struct UnitLook {
 };
 
 constexpr std::array<std::array<int, 6>, kUnitCount> kUnitRgb{{
-    {235, 35, 35, 95, 35, 35},  // red
-    {255, 200, 0, 100, 85, 25},  // yellow
-    {40, 215, 70, 30, 80, 40},  // green
-    {40, 120, 255, 30, 45, 95},  // blue
+    {235, 35, 35, 95, 35, 35},       // red
+    {255, 200, 0, 100, 85, 25},      // yellow
+    {40, 215, 70, 30, 80, 40},       // green
+    {40, 120, 255, 30, 45, 95},      // blue
     {250, 252, 255, 135, 140, 148},  // clear
 }};
 
@@ -38,20 +39,23 @@ constexpr int kRingHeight = 6;
 constexpr int kBaseHeight = 78;
 constexpr int kTowerWidth = 120;
 constexpr int kMargin = 24;
+constexpr int kCaptionWidth = 150;
+
+// The light a lit unit throws on its surroundings; painted before any unit
+// so it never veils a neighbour.
+void paintGlow(QPainter& p, const QRectF& body, const UnitLook& look) {
+    QRadialGradient glow(body.center(), body.width() * 0.95);
+    QColor halo = look.lit;
+    halo.setAlpha(120);
+    glow.setColorAt(0.0, halo);
+    halo.setAlpha(0);
+    glow.setColorAt(1.0, halo);
+    p.setPen(Qt::NoPen);
+    p.setBrush(glow);
+    p.drawEllipse(body.center(), body.width() * 0.95, body.height() * 1.1);
+}
 
 void paintUnit(QPainter& p, const QRectF& body, const UnitLook& look, bool lit) {
-    if (lit) {
-        // A glow around the lens, as a lit unit lights up its surroundings.
-        QRadialGradient glow(body.center(), body.width() * 0.95);
-        QColor halo = look.lit;
-        halo.setAlpha(120);
-        glow.setColorAt(0.0, halo);
-        halo.setAlpha(0);
-        glow.setColorAt(1.0, halo);
-        p.setPen(Qt::NoPen);
-        p.setBrush(glow);
-        p.drawEllipse(body.center(), body.width() * 0.95, body.height() * 1.1);
-    }
     QLinearGradient lens(body.topLeft(), body.topRight());
     const QColor base = lit ? look.lit : look.dark;
     lens.setColorAt(0.0, base.darker(lit ? 115 : 130));
@@ -130,12 +134,14 @@ void TowerView::setMounted(const std::array<bool, kUnitCount>& mounted) {
 }
 
 QSize TowerView::sizeHint() const {
-    return {kTowerWidth + 2 * kMargin + 150,
+    return {kTowerWidth + 2 * kMargin + kCaptionWidth + 20,
             kCapHeight + static_cast<int>(kUnitCount) * (kUnitHeight + kRingHeight) + kBaseHeight +
                 2 * kMargin};
 }
 
-QSize TowerView::minimumSizeHint() const { return sizeHint(); }
+QSize TowerView::minimumSizeHint() const {
+    return sizeHint();
+}
 
 void TowerView::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -146,10 +152,27 @@ void TowerView::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), backdrop);
 
     const auto mountedCount = static_cast<int>(std::count(mounted_.begin(), mounted_.end(), true));
-    const int stackHeight =
-        kCapHeight + mountedCount * (kUnitHeight + kRingHeight) + kBaseHeight;
-    const double left = kMargin + 20;
-    double y = std::max<double>(kMargin, (height() - stackHeight) / 2.0);
+    const int stackHeight = kCapHeight + mountedCount * (kUnitHeight + kRingHeight) + kBaseHeight;
+    const double left =
+        std::max<double>(kMargin + 20, (width() - kTowerWidth - kCaptionWidth) / 2.0);
+    const double top = std::max<double>(kMargin, (height() - stackHeight) / 2.0);
+
+    // Where each mounted unit's lens sits, top to bottom.
+    const TowerState& state = server_.state();
+    std::array<std::optional<QRectF>, kUnitCount> bodies{};
+    std::array<bool, kUnitCount> lit{};
+    double y = top + kCapHeight;
+    for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
+        if (!mounted_[unit]) {
+            continue;
+        }
+        bodies[unit] = QRectF(left + 3, y + kRingHeight, kTowerWidth - 6, kUnitHeight);
+        lit[unit] = lightIsOn(state.lights()[unit], server_.lightElapsedMs(unit));
+        y += kRingHeight + kUnitHeight;
+        if (lit[unit]) {
+            paintGlow(p, *bodies[unit], lookOf(unit));
+        }
+    }
 
     // The cap on top of the highest unit.
     p.setPen(QPen(QColor(10, 10, 10), 1.0));
@@ -158,29 +181,25 @@ void TowerView::paintEvent(QPaintEvent*) {
     capShade.setColorAt(0.4, QColor(95, 96, 100));
     capShade.setColorAt(1.0, QColor(30, 30, 32));
     p.setBrush(capShade);
-    p.drawRoundedRect(QRectF(left + 6, y, kTowerWidth - 12, kCapHeight + 8), 10, 10);
-    y += kCapHeight;
+    p.drawRoundedRect(QRectF(left + 6, top, kTowerWidth - 12, kCapHeight + 8), 10, 10);
 
-    const TowerState& state = server_.state();
     p.setFont(QFont(font().family(), 10));
     for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
-        if (!mounted_[unit]) {
+        if (!bodies[unit]) {
             continue;
         }
-        paintRing(p, QRectF(left, y, kTowerWidth, kRingHeight));
-        y += kRingHeight;
-        const std::uint8_t code = state.lights()[unit];
-        const bool lit = lightIsOn(code, server_.lightElapsedMs(unit));
-        const QRectF body(left + 3, y, kTowerWidth - 6, kUnitHeight);
-        paintUnit(p, body, lookOf(unit), lit);
+        const QRectF& body = *bodies[unit];
+        paintRing(p, QRectF(left, body.top() - kRingHeight, kTowerWidth, kRingHeight));
+        paintUnit(p, body, lookOf(unit), lit[unit]);
 
+        const std::uint8_t code = state.lights()[unit];
         const QString caption = QStringLiteral("%1  %2").arg(
-            QString::fromUtf8(kUnitNames[unit].data(), static_cast<qsizetype>(kUnitNames[unit].size())),
+            QString::fromUtf8(kUnitNames[unit].data(),
+                              static_cast<qsizetype>(kUnitNames[unit].size())),
             QString::fromStdString(describeLight(code)));
         p.setPen(code == 0 ? QColor(140, 145, 150) : QColor(230, 232, 235));
-        p.drawText(QRectF(left + kTowerWidth + 16, y, width() - left - kTowerWidth - 16, kUnitHeight),
+        p.drawText(QRectF(left + kTowerWidth + 16, body.top(), kCaptionWidth - 16, kUnitHeight),
                    Qt::AlignLeft | Qt::AlignVCenter, caption);
-        y += kUnitHeight;
     }
 
     const BuzzerSetting& buzzer = state.buzzer();

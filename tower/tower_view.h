@@ -16,17 +16,17 @@ class TowerServer;
 class TowerView : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit TowerView(const TowerServer& server, QWidget* parent = nullptr);
 
     void setMounted(const std::array<bool, kUnitCount>& mounted);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     const TowerServer& server_;
     std::array<bool, kUnitCount> mounted_{true, true, true, true, true};
 };

@@ -16,8 +16,8 @@ namespace {
 constexpr int kFrameMs = 33;
 
 QString unitLabel(std::size_t unit) {
-    QString name = QString::fromUtf8(kUnitNames[unit].data(),
-                                     static_cast<qsizetype>(kUnitNames[unit].size()));
+    QString name =
+        QString::fromUtf8(kUnitNames[unit].data(), static_cast<qsizetype>(kUnitNames[unit].size()));
     name[0] = name[0].toUpper();
     return name;
 }
@@ -45,11 +45,15 @@ TowerWindow::TowerWindow(const TowerServer& server, const QString& socketPath, Q
     layout->addWidget(&buzzerLabel_);
     layout->addWidget(&statusLabel_);
 
-    animation_.setInterval(kFrameMs);
-    connect(&animation_, &QTimer::timeout, this, [this] {
+    const auto repaint = [this] {
         view_.update();
         refreshBuzzerText();
-    });
+    };
+    animation_.setInterval(kFrameMs);
+    connect(&animation_, &QTimer::timeout, this, repaint);
+    repaintSoon_.setSingleShot(true);
+    repaintSoon_.setInterval(kFrameMs / 2);
+    connect(&repaintSoon_, &QTimer::timeout, this, repaint);
     connect(&server, &TowerServer::stateChanged, this, &TowerWindow::onStateChanged);
     connect(&server, &TowerServer::clientChanged, this, &TowerWindow::onClientChanged);
     onStateChanged();
@@ -65,8 +69,9 @@ void TowerWindow::onStateChanged() {
     } else {
         animation_.stop();
     }
-    refreshBuzzerText();
-    view_.update();
+    if (!repaintSoon_.isActive()) {
+        repaintSoon_.start();
+    }
 }
 
 void TowerWindow::onClientChanged(bool connected) {
@@ -83,8 +88,8 @@ void TowerWindow::onMountChanged() {
 }
 
 void TowerWindow::refreshBuzzerText() {
-    const QString text = QString::fromStdString(
-        describeBuzzer(server_.state().buzzer(), server_.buzzerElapsedMs()));
+    const QString text =
+        QString::fromStdString(describeBuzzer(server_.state().buzzer(), server_.buzzerElapsedMs()));
     if (buzzerLabel_.text() != text) {
         buzzerLabel_.setText(text);
     }

@@ -19,10 +19,10 @@ class TowerServer;
 class TowerWindow : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     TowerWindow(const TowerServer& server, const QString& socketPath, QWidget* parent = nullptr);
 
-private:
+  private:
     void onStateChanged();
     void onClientChanged(bool connected);
     void onMountChanged();
@@ -36,6 +36,9 @@ private:
     QLabel statusLabel_;
     // Runs only while something blinks or sounds.
     QTimer animation_;
+    // Commands can arrive thousands a second; the window repaints at most
+    // once a frame for them instead of once per command.
+    QTimer repaintSoon_;
 };
 
 }  // namespace qv::tower

@@ -25,10 +25,10 @@ struct Connection {
 Connection connectUnix(const std::string& path);
 
 enum class ClaimOutcome {
-    Free,  // nothing at the path
+    Free,          // nothing at the path
     StaleRemoved,  // a socket nobody listens on was removed
-    Live,  // another tower answers there
-    NotASocket,  // something else sits at the path; left alone
+    Live,          // another tower answers there
+    NotASocket,    // something else sits at the path; left alone
     Failed,
 };
 

@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
 
     std::sort(micros.begin(), micros.end());
     const auto at = [&](double q) {
-        return micros[std::min(micros.size() - 1, static_cast<std::size_t>(q * static_cast<double>(micros.size())))];
+        return micros[std::min(micros.size() - 1,
+                               static_cast<std::size_t>(q * static_cast<double>(micros.size())))];
     };
     std::printf("rounds %zu\nmedian_us %.1f\np99_us %.1f\nmax_us %.1f\n", micros.size(), at(0.5),
                 at(0.99), micros.back());

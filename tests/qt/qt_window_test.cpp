@@ -1,0 +1,245 @@
+// The main window's template realized on Qt: geometry from the dialog font,
+// pictures, radio groups, colors and focus.
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <array>
+#include <string>
+
+#include "qt/qt_test_support.h"
+#include "res/main_dialog_template.h"
+#include "ui/qt/qt_pixels.h"
+
+namespace qv::ui::test {
+namespace {
+
+using res::kMainDialogTemplate;
+
+// The main window's colors: a black window with white statics.
+constexpr CtlColors kBlackWindow{Brush::Black, Brush::White};
+
+QRect Converted(const DialogBaseUnits& u, const Rect& r) {
+    const Rect px = u.ToPixels(r);
+    return QRect(px.x, px.y, px.width, px.height);
+}
+
+TEST(QtWindowGeometry, DialogUnitsComeFromTheDialogFontAndSizeTheClientArea) {
+    QtBackend backend;
+    ScriptedDialog dlg(kMainDialogTemplate, kBlackWindow);
+    RunScripted(backend, dlg, [](QtWindow& w) {
+        const QFont font(QStringLiteral("Tahoma"), 16);
+        const QFontMetrics metrics(font);
+        const int letters = metrics.horizontalAdvance(
+            QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+        const int baseX = (letters / 26 + 1) / 2;
+        const int baseY = metrics.height();
+        std::cout << "dialog font: " << QFontInfo(w.font()).family().toStdString() << " "
+                  << QFontInfo(w.font()).pointSize() << " pt, base units " << baseX << " x "
+                  << baseY << "\n";
+        ASSERT_GT(baseX, 0);
+        EXPECT_EQ(w.font().family(), QStringLiteral("Tahoma"));
+        // Conversion truncates each value on its own.
+        for (int units : {0, 1, 3, 4, 7, 254}) {
+            EXPECT_EQ(w.DialogUnitsToPixelsX(units), units * baseX / 4) << units;
+            EXPECT_EQ(w.DialogUnitsToPixelsY(units), units * baseY / 8) << units;
+        }
+        const QSize client(254 * baseX / 4, 199 * baseY / 8);
+        EXPECT_EQ(w.size(), client);
+        EXPECT_EQ(w.minimumSize(), client);
+        EXPECT_EQ(w.maximumSize(), client);
+        EXPECT_FALSE(w.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+        EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    });
+}
+
+TEST(QtWindowGeometry, ControlsSitAtTheirConvertedTemplateRects) {
+    QtBackend backend;
+    ScriptedDialog dlg(kMainDialogTemplate, kBlackWindow);
+    RunScripted(backend, dlg, [](QtWindow& w) {
+        const DialogBaseUnits& u = w.BaseUnits();
+        for (ControlId id : {1006, 1005, 1007, 1016, 1017}) {
+            EXPECT_EQ(w.Widget(id)->geometry(), Converted(u, kMainDialogTemplate.Find(id)->rect))
+                << id;
+        }
+        // A template picture shows its image at the image's own size.
+        const QRect backdrop = w.Widget(1067)->geometry();
+        EXPECT_EQ(backdrop.topLeft(), Converted(u, {12, 36, 0, 0}).topLeft());
+        EXPECT_EQ(backdrop.size(), QSize(180, 270));
+        EXPECT_EQ(w.Widget(1028)->size(), QSize(24, 72));
+        EXPECT_EQ(w.Widget(9999), nullptr);
+        EXPECT_FALSE(w.HasControl(9999));
+        EXPECT_THROW(w.ShowControl(9999, false), std::out_of_range);
+    });
+}
+
+TEST(QtWindowPictures, APictureTakesItsImageSizeAndKeepsItsTopLeft) {
+    QtBackend backend;
+    ScriptedDialog dlg(kMainDialogTemplate, kBlackWindow);
+    RunScripted(backend, dlg, [](QtWindow& w) {
+        auto& picture = dynamic_cast<QLabel&>(*w.Widget(1067));
+        const QPoint topLeft = picture.pos();
+        const Image image = w.LoadBitmap(168, 50, 80);
+        w.SetPicture(1067, image);
+        EXPECT_EQ(picture.geometry(), QRect(topLeft, QSize(50, 80)));
+        EXPECT_EQ(picture.pixmap().deviceIndependentSize(), QSizeF(50, 80));
+        // Without an image the picture is blank and keeps its place.
+        w.SetPicture(1067, Image{});
+        EXPECT_TRUE(picture.pixmap().isNull());
+        EXPECT_EQ(picture.geometry(), QRect(topLeft, QSize(50, 80)));
+        // A picture of another kind of control is refused.
+        EXPECT_THROW(w.SetPicture(1006, image), std::invalid_argument);
+    });
+}
+
+TEST(QtWindowPictures, BitmapsAndIconsLoadFromTheArtwork) {
+    QtBackend backend;
+    ScriptedDialog dlg(kMainDialogTemplate, kBlackWindow);
+    RunScripted(backend, dlg, [](QtWindow& w) {
+        const Image stretched = w.LoadBitmap(143, 70, 20);
+        EXPECT_EQ(stretched.Resource(), 143);
+        EXPECT_EQ(stretched.Width(), 70);
+        EXPECT_EQ(stretched.Height(), 20);
+        // Rendered for the screen's pixels, shown at the logical size.
+        const QPixmap& pixmap = stretched.PixelsAs<QtPixels>()->pixmap;
+        EXPECT_EQ(pixmap.size(), (QSizeF(70, 20) * w.devicePixelRatioF()).toSize());
+        EXPECT_EQ(pixmap.deviceIndependentSize(), QSizeF(70, 20));
+        const Image native = w.LoadBitmap(170);
+        EXPECT_EQ(native.Width(), 358);
+        EXPECT_EQ(native.Height(), 89);
+        const Image icon = w.LoadIcon(137);
+        EXPECT_FALSE(icon.IsNull());
+        EXPECT_EQ(icon.Width(), 32);
+        // Missing artwork gives null images.
+        EXPECT_TRUE(w.LoadBitmap(9999, 10, 10).IsNull());
+        EXPECT_TRUE(w.LoadBitmap(9999).IsNull());
+        EXPECT_TRUE(w.LoadIcon(9999).IsNull());
+        EXPECT_TRUE(w.LoadBitmap(143, 0, 10).IsNull());
+
+        // A bitmap button shows the picture instead of its text, which stays
+        // its accessible name.
+        auto& slot = dynamic_cast<QPushButton&>(*w.Widget(1006));
+        EXPECT_TRUE(slot.text().isEmpty());
+        EXPECT_EQ(slot.accessibleName(), QStringLiteral("1"));
+        w.SetButtonImage(1006, w.LoadBitmap(130, 36, 36));
+        EXPECT_TRUE(slot.text().isEmpty());
+        EXPECT_FALSE(slot.icon().isNull());
+        EXPECT_EQ(slot.iconSize(), QSize(36, 36));
+        auto& cfg = dynamic_cast<QPushButton&>(*w.Widget(1017));
+        EXPECT_EQ(cfg.accessibleName(), QStringLiteral("cfg"));
+        w.SetButtonIcon(1017, icon);
+        EXPECT_TRUE(cfg.text().isEmpty());
+        EXPECT_EQ(cfg.iconSize(), QSize(32, 32));
+        w.SetIcon(icon);
+        EXPECT_FALSE(w.windowIcon().isNull());
+    });
+}
+
+TEST(QtWindowRadioGroups, GroupsRunToTheNextGroupAndMayHaveNoneChecked) {
+    QtBackend backend;
+    ScriptedDialog dlg(kMainDialogTemplate, kBlackWindow);
+    RunScripted(backend, dlg, [&dlg](QtWindow& w) {
+        EXPECT_EQ(w.GetRadioGroup(1007), -1);
+        w.SetRadioGroup(1007, 2);
+        w.SetRadioGroup(1012, 4);
+        EXPECT_EQ(w.GetRadioGroup(1007), 2);
+        EXPECT_EQ(w.GetRadioGroup(1012), 4);
+        EXPECT_TRUE(dynamic_cast<QRadioButton&>(*w.Widget(1009)).isChecked());
+
+        // A click checks one button of its own group only, and is reported.
+        QTest::mouseClick(w.Widget(1008), Qt::LeftButton);
+        EXPECT_EQ(w.GetRadioGroup(1007), 1);
+        EXPECT_EQ(w.GetRadioGroup(1012), 4);
+        EXPECT_EQ(dlg.commands.back(), (Command{1008, Notification::Clicked}));
+
+        w.SetRadioGroup(1007, -1);
+        EXPECT_EQ(w.GetRadioGroup(1007), -1);
+        for (ControlId id : {1007, 1008, 1009, 1010, 1011}) {
+            EXPECT_FALSE(dynamic_cast<QRadioButton&>(*w.Widget(id)).isChecked()) << id;
+        }
+        // An index past the group checks none, too.
+        w.SetRadioGroup(1012, 5);
+        EXPECT_EQ(w.GetRadioGroup(1012), -1);
+        // And the group still works exclusively afterwards.
+        QTest::mouseClick(w.Widget(1013), Qt::LeftButton);
+        QTest::mouseClick(w.Widget(1016), Qt::LeftButton);
+        EXPECT_EQ(w.GetRadioGroup(1012), 4);
+        EXPECT_FALSE(dynamic_cast<QRadioButton&>(*w.Widget(1013)).isChecked());
+    });
+}
+
+TEST(QtWindowColors, ABlackDialogHasWhiteStaticsAndDefaultButtons) {
+    QtBackend backend;
+    ScriptedDialog dlg(kMainDialogTemplate, kBlackWindow);
+    RunScripted(backend, dlg, [](QtWindow& w) {
+        const QImage shot = w.grab().toImage();
+        // The shot counts device pixels.
+        const auto pixel = [&shot](int x, int y) {
+            const double dpr = shot.devicePixelRatio();
+            return shot.pixelColor(qRound(x * dpr), qRound(y * dpr));
+        };
+        const DialogBaseUnits& u = w.BaseUnits();
+        // An empty spot of the window, and the far right of a radio button.
+        EXPECT_EQ(pixel(u.ToPixelsX(2), u.ToPixelsY(2)), QColor(Qt::black));
+        const QRect radio = w.Widget(1016)->geometry();
+        EXPECT_EQ(pixel(radio.right() - 1, radio.center().y()), QColor(Qt::white));
+        EXPECT_EQ(w.Widget(1016)->palette().color(QPalette::WindowText), QColor(Qt::black));
+        // Push buttons look as they would anywhere else.
+        EXPECT_EQ(w.Widget(1006)->palette().color(QPalette::Window),
+                  QApplication::palette(w.Widget(1006)).color(QPalette::Window));
+    });
+}
+
+TEST(QtWindowFocus, TabStopsFollowTemplateOrderAndOtherControlsTakeClicksOnly) {
+    QtBackend backend;
+    ScriptedDialog dlg(kMainDialogTemplate, kBlackWindow);
+    RunScripted(backend, dlg, [](QtWindow& w) {
+        // The chain is a ring; one round is enough.
+        std::vector<QWidget*> chain;
+        QWidget* next = w.Widget(1006);
+        do {
+            if (next->focusPolicy() == Qt::StrongFocus) {
+                chain.push_back(next);
+            }
+            next = next->nextInFocusChain();
+        } while (next != w.Widget(1006));
+        ASSERT_EQ(chain.size(), 8U);
+        const std::array<ControlId, 8> expected{1006, 1004, 1000, 1001, 1002, 1003, 1005, 1017};
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(chain[i], w.Widget(expected[i])) << i;
+        }
+        EXPECT_EQ(w.Widget(1007)->focusPolicy(), Qt::ClickFocus);
+        EXPECT_EQ(w.Widget(1067)->focusPolicy(), Qt::NoFocus);
+    });
+}
+
+TEST(QtWindowFocus, AnInitThatDeclinesFocusLeavesItOnTheWindow) {
+    QtBackend backend;
+    ScriptedDialog dlg(kMainDialogTemplate, kBlackWindow);
+    dlg.onInit = [] { return false; };
+    RunScripted(backend, dlg, [](QtWindow& w) { EXPECT_EQ(w.focusWidget(), &w); });
+}
+
+TEST(QtWindowText, CaptionAndControlTextsRoundTrip) {
+    QtBackend backend;
+    ScriptedDialog dlg(kMainDialogTemplate, kBlackWindow);
+    RunScripted(backend, dlg, [](QtWindow& w) {
+        EXPECT_EQ(w.GetWindowText(), "QV-USB Demo App");
+        w.SetWindowText(w.GetWindowText() + " ver. 1.0.0");
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("QV-USB Demo App ver. 1.0.0"));
+        w.SetControlText(1007, "Still");
+        EXPECT_EQ(dynamic_cast<QRadioButton&>(*w.Widget(1007)).text(), QStringLiteral("Still"));
+        // A button showing a picture keeps showing it.
+        w.SetControlText(1006, "one");
+        EXPECT_TRUE(dynamic_cast<QPushButton&>(*w.Widget(1006)).text().isEmpty());
+    });
+}
+
+}  // namespace
+}  // namespace qv::ui::test

@@ -1,0 +1,227 @@
+// The device library against a real virtual tower process over its socket.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "device/tower_api.h"
+#include "raw_client.h"
+#include "tower/unique_fd.h"
+#include "tower_process.h"
+
+namespace qv::tests {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using tower::Opcode;
+using tower::Request;
+using tower::Status;
+
+std::chrono::milliseconds since(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+}
+
+class LibraryAndTower : public ::testing::Test {
+  protected:
+    void TearDown() override { SLT_Close(); }
+
+    // Starts a tower in this test's runtime directory.
+    TowerProcess& startTower() {
+        tower_ = std::make_unique<TowerProcess>();
+        EXPECT_TRUE(tower_->waitUntilListening());
+        return *tower_;
+    }
+    void expectLog(const std::string& line) {
+        EXPECT_EQ(tower_->nextLine().value_or("<nothing>"), line);
+    }
+
+    RuntimeDir runtime_;
+    std::unique_ptr<TowerProcess> tower_;
+};
+
+TEST_F(LibraryAndTower, OpensAndClosesARunningTower) {
+    startTower();
+    ASSERT_EQ(SLT_Open(), 0);
+    expectLog("client connected");
+    // Opening again replaces the connection rather than tripping over it.
+    ASSERT_EQ(SLT_Open(), 0);
+    expectLog("client disconnected");
+    expectLog("client connected");
+    EXPECT_EQ(SLT_Close(), 0);
+    expectLog("client disconnected");
+    EXPECT_LT(SLT_Close(), 0);
+}
+
+TEST_F(LibraryAndTower, WithoutATowerOpenIsUndetectedAndCommandsFail) {
+    EXPECT_EQ(SLT_Open(), -1);
+    EXPECT_LT(SLT_Reset(), 0);
+    EXPECT_LT(SLT_SetLight(10, 1), 0);
+    EXPECT_LT(SLT_SetBuzEx(1, 0, 59, 59), 0);
+
+    // A socket file left behind by a tower that died is no tower either.
+    tower::UniqueFd stale(::socket(AF_UNIX, SOCK_STREAM, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = runtime_.socketPath();
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::bind(stale.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    stale.reset();
+    EXPECT_EQ(SLT_Open(), -1);
+}
+
+TEST_F(LibraryAndTower, ABusyTowerAnswersMinusTwo) {
+    startTower();
+    {
+        // Someone else holds the tower: the library is turned away.
+        RawClient other(runtime_.socketPath());
+        ASSERT_TRUE(other.send(Request{Opcode::Hello, {}}));
+        ASSERT_EQ(other.reply().value_or(tower::Reply{Opcode::Hello, Status::BadFrame}).status,
+                  Status::Ok);
+        expectLog("client connected");
+        EXPECT_EQ(SLT_Open(), -2);
+        expectLog("client busy-rejected");
+        EXPECT_LT(SLT_SetLight(10, 1), 0);
+    }
+    expectLog("client disconnected");
+
+    // The library holds it: a second client is told "busy" and let go.
+    ASSERT_EQ(SLT_Open(), 0);
+    expectLog("client connected");
+    RawClient second(runtime_.socketPath());
+    ASSERT_TRUE(second.send(Request{Opcode::Hello, {}}));
+    const auto answer = second.reply();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, Status::Busy);
+    EXPECT_TRUE(second.closedByPeer());
+    expectLog("client busy-rejected");
+    EXPECT_EQ(SLT_SetLight(11, 1), 0);
+    expectLog("light unit=11 code=1");
+}
+
+TEST_F(LibraryAndTower, EveryCommandReachesTheTowerWithItsArguments) {
+    startTower();
+    ASSERT_EQ(SLT_Open(), 0);
+    expectLog("client connected");
+    for (unsigned char unit = 10; unit <= 14; ++unit) {
+        for (unsigned char code = 0; code <= 5; ++code) {
+            ASSERT_EQ(SLT_SetLight(unit, code), 0);
+            expectLog("light unit=" + std::to_string(unit) + " code=" + std::to_string(code));
+        }
+    }
+    struct Buzz {
+        unsigned char code, count, pitchA, pitchB;
+    };
+    for (const Buzz b :
+         {Buzz{2, 3, 59, 59}, Buzz{1, 0, 21, 33}, Buzz{5, 255, 20, 27}, Buzz{0, 0, 59, 59}}) {
+        ASSERT_EQ(SLT_SetBuzEx(b.code, b.count, b.pitchA, b.pitchB), 0);
+        expectLog("buzzer code=" + std::to_string(b.code) + " count=" + std::to_string(b.count) +
+                  " pitchA=" + std::to_string(b.pitchA) + " pitchB=" + std::to_string(b.pitchB));
+    }
+    ASSERT_EQ(SLT_Reset(), 0);
+    expectLog("reset");
+}
+
+TEST_F(LibraryAndTower, OutOfRangeCodesAreRefusedAndChangeNothing) {
+    startTower();
+    ASSERT_EQ(SLT_Open(), 0);
+    expectLog("client connected");
+    const std::vector<std::function<int()>> refused{
+        [] { return SLT_SetLight(9, 1); },         [] { return SLT_SetLight(15, 1); },
+        [] { return SLT_SetLight(10, 6); },        [] { return SLT_SetLight(255, 255); },
+        [] { return SLT_SetBuzEx(6, 0, 59, 59); }, [] { return SLT_SetBuzEx(1, 0, 19, 59); },
+        [] { return SLT_SetBuzEx(1, 0, 34, 59); }, [] { return SLT_SetBuzEx(1, 0, 59, 58); },
+        [] { return SLT_SetBuzEx(1, 0, 59, 60); }, [] { return SLT_SetBuzEx(1, 1, 0, 255); },
+    };
+    for (std::size_t i = 0; i < refused.size(); ++i) {
+        EXPECT_LT(refused[i](), 0) << "case " << i;
+    }
+    // Still connected, and the tower logged no change for any of them.
+    ASSERT_EQ(SLT_SetLight(10, 1), 0);
+    expectLog("light unit=10 code=1");
+}
+
+TEST_F(LibraryAndTower, AStoppedTowerFailsFastAndIsFoundAgainAfterARestart) {
+    startTower();
+    ASSERT_EQ(SLT_Open(), 0);
+    ASSERT_EQ(SLT_SetLight(12, 1), 0);
+    tower_->signal(SIGKILL);
+
+    // The program's retry rule: command fails, reopen says undetected, the
+    // next command fails again; none of them waits.
+    auto start = Clock::now();
+    EXPECT_LT(SLT_SetLight(12, 2), 0);
+    EXPECT_EQ(SLT_Open(), -1);
+    EXPECT_LT(SLT_SetLight(12, 2), 0);
+    EXPECT_LT(since(start), std::chrono::milliseconds(250));
+
+    startTower();
+    ASSERT_EQ(SLT_Open(), 0);
+    expectLog("client connected");
+    EXPECT_EQ(SLT_SetLight(12, 3), 0);
+    expectLog("light unit=12 code=3");
+}
+
+TEST_F(LibraryAndTower, AFrozenTowerTimesOutAndRecovers) {
+    startTower();
+    ASSERT_EQ(SLT_Open(), 0);
+    expectLog("client connected");
+    tower_->signal(SIGSTOP);
+    const auto start = Clock::now();
+    EXPECT_LT(SLT_SetLight(13, 1), 0);
+    EXPECT_LT(since(start), std::chrono::milliseconds(900));
+    EXPECT_LT(SLT_SetLight(13, 1), 0) << "the timed-out connection must be dropped";
+    tower_->signal(SIGCONT);
+
+    // The tower may not have noticed the dropped connection yet; it must
+    // still not take the reopening client for a second one.
+    ASSERT_EQ(SLT_Open(), 0);
+    EXPECT_EQ(SLT_SetLight(13, 2), 0);
+}
+
+TEST_F(LibraryAndTower, AClientThatJustLeftIsNotTakenForABusyOne) {
+    startTower();
+    RawClient previous(runtime_.socketPath());
+    ASSERT_TRUE(previous.send(Request{Opcode::Hello, {}}));
+    ASSERT_TRUE(previous.reply());
+    expectLog("client connected");
+
+    // While the tower is frozen the old client leaves and a new one greets,
+    // so it wakes to both at once, in whatever order its event loop picks.
+    tower_->signal(SIGSTOP);
+    previous.close();
+    int opened = 1;
+    std::thread opener([&] { opened = SLT_Open(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    tower_->signal(SIGCONT);
+    opener.join();
+    EXPECT_EQ(opened, 0);
+}
+
+TEST_F(LibraryAndTower, TheLibraryExportsTheFiveFunctionsByName) {
+    using Fn = void*;
+    const std::unique_ptr<void, int (*)(void*)> handle(dlopen(QV_DEVICE_LIBRARY, RTLD_NOW),
+                                                       &dlclose);
+    ASSERT_TRUE(handle) << dlerror();
+    for (const char* name :
+         {"SLT_Open", "SLT_Close", "SLT_Reset", "SLT_SetLight", "SLT_SetBuzEx"}) {
+        const Fn symbol = dlsym(handle.get(), name);
+        EXPECT_NE(symbol, nullptr) << name;
+    }
+    EXPECT_EQ(dlsym(handle.get(), "_ZN2qv6devlib7sessionEv"), nullptr) << "internals leak out";
+    const auto open = reinterpret_cast<int (*)()>(dlsym(handle.get(), "SLT_Open"));
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open(), -1);
+}
+
+}  // namespace
+}  // namespace qv::tests

@@ -1,0 +1,33 @@
+// A hand-driven client of the tower, for tests that must behave in ways the
+// device library never would: partial frames, garbage, a second client.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "tower/tower_protocol.h"
+#include "tower/unique_fd.h"
+
+namespace qv::tests {
+
+class RawClient {
+  public:
+    explicit RawClient(const std::string& socketPath);
+
+    bool connected() const { return fd_.valid(); }
+    bool send(std::span<const std::uint8_t> bytes);
+    bool send(const tower::Request& request);
+    // The next reply, or empty on timeout, end of stream or a bad frame.
+    std::optional<tower::Reply> reply(std::chrono::milliseconds timeout = std::chrono::seconds(2));
+    // True when the tower closes the connection within `timeout`.
+    bool closedByPeer(std::chrono::milliseconds timeout = std::chrono::seconds(2));
+    void close() { fd_.reset(); }
+
+  private:
+    tower::UniqueFd fd_;
+};
+
+}  // namespace qv::tests

@@ -1,0 +1,61 @@
+// Runs the virtual tower as a child process for a test and reads its --log
+// lines. The child dies with the test process, and is always reaped.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tower/unique_fd.h"
+
+namespace qv::tests {
+
+using namespace std::chrono_literals;
+
+class TowerProcess {
+  public:
+    // Starts `qvusb-virtual-tower -platform offscreen --log` plus `extraArgs`
+    // in the current environment.
+    explicit TowerProcess(const std::vector<std::string>& extraArgs = {});
+    ~TowerProcess();
+    TowerProcess(const TowerProcess&) = delete;
+    TowerProcess& operator=(const TowerProcess&) = delete;
+
+    // The next line of its stdout, or empty when none came in time.
+    std::optional<std::string> nextLine(std::chrono::milliseconds timeout = 5s);
+    // True once the tower says it accepts connections.
+    bool waitUntilListening(std::chrono::milliseconds timeout = 15s);
+    // Sends `signal` and, unless it is SIGSTOP/SIGCONT, reaps the child.
+    void signal(int signal);
+    // The exit code once the child ends by itself in time, else empty.
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout);
+    bool running() const { return pid_ > 0; }
+
+  private:
+    void stop();
+
+    pid_t pid_ = -1;
+    tower::UniqueFd output_;
+    std::string pending_;
+};
+
+// A fresh private directory used as XDG_RUNTIME_DIR for this process and the
+// towers it starts; removed again on destruction.
+class RuntimeDir {
+  public:
+    RuntimeDir();
+    ~RuntimeDir();
+    RuntimeDir(const RuntimeDir&) = delete;
+    RuntimeDir& operator=(const RuntimeDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string socketPath() const;
+
+  private:
+    std::string path_;
+};
+
+}  // namespace qv::tests

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "tower/describe.h"
+#include "tower/patterns.h"
+#include "tower/tower_state.h"
+
+namespace qv::tower {
+namespace {
+
+Request light(std::uint8_t unit, std::uint8_t code) {
+    return {Opcode::SetLight, {unit, code, 0, 0}};
+}
+Request buzzer(std::uint8_t code, std::uint8_t count, std::uint8_t a, std::uint8_t b) {
+    return {Opcode::SetBuzzer, {code, count, a, b}};
+}
+
+TEST(TowerState, AppliesEveryValidCode) {
+    TowerState state;
+    for (std::uint8_t unit = 10; unit <= 14; ++unit) {
+        for (std::uint8_t code = 0; code <= 5; ++code) {
+            ASSERT_EQ(state.apply(light(unit, code)), Status::Ok);
+            EXPECT_EQ(state.lights()[unit - 10u], code);
+        }
+    }
+    for (const std::uint8_t pitch : std::array<std::uint8_t, 5>{20, 21, 27, 33, 59}) {
+        ASSERT_EQ(state.apply(buzzer(5, 3, pitch, pitch)), Status::Ok) << int(pitch);
+        EXPECT_EQ(state.buzzer(), (BuzzerSetting{5, 3, pitch, pitch}));
+    }
+    ASSERT_EQ(state.apply(light(12, 4)), Status::Ok);
+    ASSERT_EQ(state.apply(Request{Opcode::Reset, {}}), Status::Ok);
+    EXPECT_EQ(state.lights(), (std::array<std::uint8_t, kUnitCount>{}));
+    EXPECT_EQ(state.buzzer(), BuzzerSetting{});
+}
+
+TEST(TowerState, OutOfRangeCodesChangeNothing) {
+    const std::vector<Request> bad{
+        light(9, 1),          light(15, 1),         light(10, 6),         light(0, 0),
+        light(255, 255),      buzzer(6, 0, 59, 59), buzzer(1, 0, 19, 59), buzzer(1, 0, 34, 59),
+        buzzer(1, 0, 59, 58), buzzer(1, 0, 59, 60), buzzer(1, 0, 0, 59),  buzzer(255, 1, 21, 21),
+    };
+    TowerState state;
+    state.apply(light(11, 2));
+    state.apply(buzzer(2, 4, 25, 20));
+    const TowerState before = state;
+    for (const Request& r : bad) {
+        EXPECT_EQ(state.apply(r), Status::BadArgs) << logLine(r);
+        EXPECT_EQ(state.lights(), before.lights());
+        EXPECT_EQ(state.buzzer(), before.buzzer());
+    }
+}
+
+TEST(TowerState, LogLinesNameEveryArgument) {
+    EXPECT_EQ(logLine(light(10, 3)), "light unit=10 code=3");
+    EXPECT_EQ(logLine(buzzer(2, 3, 59, 20)), "buzzer code=2 count=3 pitchA=59 pitchB=20");
+    EXPECT_EQ(logLine(Request{Opcode::Reset, {}}), "reset");
+    EXPECT_EQ(logLine(Request{Opcode::Hello, {}}), "");
+}
+
+TEST(Patterns, PitchesAreEqualTemperedSemitonesFromA6ToA7) {
+    EXPECT_DOUBLE_EQ(*pitchHz(21), 1760.0);
+    EXPECT_DOUBLE_EQ(*pitchHz(33), 3520.0);
+    for (std::uint8_t code = 21; code <= 33; ++code) {
+        const double exact = 1760.0 * std::pow(2.0, (code - 21) / 12.0);
+        EXPECT_NEAR(*pitchHz(code), exact, 0.05) << int(code);
+    }
+    EXPECT_FALSE(pitchHz(20));
+    EXPECT_FALSE(pitchHz(59));
+    EXPECT_FALSE(pitchHz(34));
+}
+
+TEST(Patterns, EveryLightCodeLooksDifferent) {
+    // Sampled over a few seconds, no two codes may blink alike.
+    std::set<std::vector<bool>> seen;
+    for (std::uint8_t code = 0; code <= kMaxLightCode; ++code) {
+        std::vector<bool> trace;
+        for (long long t = 0; t < 3600; t += 20) {
+            trace.push_back(lightIsOn(code, t));
+        }
+        EXPECT_TRUE(seen.insert(trace).second) << "code " << int(code);
+    }
+}
+
+TEST(Patterns, CountedBuzzerRunsOutAfterItsRepeats) {
+    const int period = kBuzzerPatterns[2 - 1].periodMs;
+    EXPECT_EQ(buzzerRepeatsLeft(2, 3, 0), 3);
+    EXPECT_EQ(buzzerRepeatsLeft(2, 3, period - 1), 3);
+    EXPECT_EQ(buzzerRepeatsLeft(2, 3, period), 2);
+    EXPECT_EQ(buzzerRepeatsLeft(2, 3, 3LL * period), 0);
+    EXPECT_EQ(buzzerRepeatsLeft(2, 0, 100000), std::nullopt);
+    EXPECT_EQ(buzzerRepeatsLeft(0, 3, 0), std::nullopt);
+}
+
+TEST(Describe, BuzzerTextShowsPatternPitchesAndRepeats) {
+    EXPECT_EQ(describeBuzzer(BuzzerSetting{}, 0), "Buzzer: off");
+    EXPECT_EQ(describeBuzzer(BuzzerSetting{3, 3, 26, 20}, 0),
+              "Buzzer: pt2, A 2349.3 Hz / B OFF, 3 times left");
+    EXPECT_EQ(describeBuzzer(BuzzerSetting{1, 0, 59, 33}, 5000),
+              "Buzzer: continuous, A default / B 3520.0 Hz, until stopped");
+    EXPECT_EQ(describeLight(0), "off");
+    EXPECT_EQ(describeLight(1), "steady");
+    EXPECT_EQ(describeLight(5), "LED pt4");
+}
+
+}  // namespace
+}  // namespace qv::tower

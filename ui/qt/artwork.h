@@ -1,0 +1,26 @@
+// The program's pictures, rendered from the SVG artwork compiled into the
+// resources (":/art/bitmap_<n>.svg", ":/art/icon_<n>.svg").
+#pragma once
+
+#include <QPixmap>
+
+#include <vector>
+
+#include "ui/image.h"
+
+namespace qv::ui {
+
+// Renders a bitmap once at width x height logical pixels for a screen of the
+// given device pixel ratio, stretched to fill. A null Image when the resource
+// does not exist or the size is empty.
+Image RenderBitmap(int resource, int width, int height, double devicePixelRatio);
+// At the bitmap's own size.
+Image RenderBitmap(int resource, double devicePixelRatio);
+// The scalable icon, plus a pixmap at the standard icon size.
+Image RenderIcon(int resource, double devicePixelRatio);
+
+// Cuts a strip into cells of cellWidth x cellHeight logical pixels, row by
+// row, left to right; pure black becomes transparent.
+std::vector<QPixmap> CutCells(const QPixmap& strip, int cellWidth, int cellHeight);
+
+}  // namespace qv::ui

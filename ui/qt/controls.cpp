@@ -1,0 +1,194 @@
+#include "ui/qt/controls.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QSlider>
+
+#include "ui/qt/spin_arrows.h"
+
+namespace qv::ui {
+
+namespace {
+
+bool Has(const ControlTemplate& tpl, unsigned flag) {
+    return (tpl.flags & flag) != 0;
+}
+
+QString Text(const ControlTemplate& tpl) {
+    return QString::fromUtf8(tpl.text.data(), static_cast<qsizetype>(tpl.text.size()));
+}
+
+QColor ColorOf(Brush brush) {
+    return brush == Brush::Black ? QColor(Qt::black) : QColor(Qt::white);
+}
+QColor TextOn(Brush brush) {
+    return brush == Brush::Black ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+// Controls that take the statics brush, as their kind or style makes them.
+bool IsStatic(const ControlTemplate& tpl) {
+    switch (tpl.kind) {
+        case ControlKind::Picture:
+        case ControlKind::Label:
+        case ControlKind::RadioButton:
+        case ControlKind::GroupBox:
+        case ControlKind::Slider:
+            return true;
+        case ControlKind::Edit:
+            return Has(tpl, style::kReadOnly);
+        default:
+            return false;
+    }
+}
+
+std::unique_ptr<QWidget> MakePicture(QWidget& parent) {
+    auto label = std::make_unique<QLabel>(&parent);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setContentsMargins(0, 0, 0, 0);
+    return label;
+}
+
+std::unique_ptr<QWidget> MakeButton(const ControlTemplate& tpl, QWidget& parent) {
+    // A button showing a picture has no visible text until it gets one.
+    const bool showsImage = Has(tpl, style::kBitmap) || Has(tpl, style::kIcon);
+    auto button = std::make_unique<QPushButton>(showsImage ? QString() : Text(tpl), &parent);
+    button->setAutoDefault(false);
+    button->setDefault(Has(tpl, style::kDefault));
+    return button;
+}
+
+std::unique_ptr<QWidget> MakeLabel(const ControlTemplate& tpl, QWidget& parent) {
+    auto label = std::make_unique<QLabel>(Text(tpl), &parent);
+    label->setWordWrap(true);
+    label->setAlignment((Has(tpl, style::kRightAlign) ? Qt::AlignRight : Qt::AlignLeft) |
+                        Qt::AlignTop);
+    return label;
+}
+
+std::unique_ptr<QWidget> MakeFrame(const ControlTemplate& tpl, QWidget& parent) {
+    auto frame = std::make_unique<QGroupBox>(Text(tpl), &parent);
+    // A plain frame open inside, its title on the top edge: the controls it
+    // surrounds lie on the dialog's own background.
+    frame->setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0.6em; }"
+        "QGroupBox::title { subcontrol-origin: margin; left: 0.5em; padding: 0 0.2em; }"));
+    return frame;
+}
+
+std::unique_ptr<QWidget> MakeList(const ControlTemplate& tpl, QWidget& parent) {
+    auto list = std::make_unique<QComboBox>(&parent);
+    for (std::string_view item : tpl.items) {
+        list->addItem(QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size())));
+    }
+    list->setCurrentIndex(-1);  // a new list has no selection
+    return list;
+}
+
+std::unique_ptr<QWidget> MakeSlider(const ControlTemplate& tpl, QWidget& parent) {
+    auto slider = std::make_unique<QSlider>(Qt::Horizontal, &parent);
+    slider->setTickPosition(Has(tpl, style::kTicksBoth) ? QSlider::TicksBothSides
+                                                        : QSlider::TicksBelow);
+    slider->setRange(0, 100);
+    return slider;
+}
+
+}  // namespace
+
+QtControl MakeControl(const ControlTemplate& tpl, QWidget& parent, QLineEdit* spinPartner) {
+    QtControl control;
+    control.tpl = &tpl;
+    switch (tpl.kind) {
+        case ControlKind::Picture:
+            control.widget = MakePicture(parent);
+            break;
+        case ControlKind::PushButton:
+            control.widget = MakeButton(tpl, parent);
+            break;
+        case ControlKind::RadioButton: {
+            auto radio = std::make_unique<QRadioButton>(Text(tpl), &parent);
+            radio->setAutoExclusive(false);  // its radio group does that
+            control.widget = std::move(radio);
+            break;
+        }
+        case ControlKind::Label:
+            control.widget = MakeLabel(tpl, parent);
+            break;
+        case ControlKind::GroupBox:
+            control.widget = MakeFrame(tpl, parent);
+            break;
+        case ControlKind::ComboBox:
+        case ControlKind::ComboBoxEx:
+            control.widget = MakeList(tpl, parent);
+            break;
+        case ControlKind::Slider:
+            control.widget = MakeSlider(tpl, parent);
+            break;
+        case ControlKind::Edit: {
+            auto edit = std::make_unique<QLineEdit>(Text(tpl), &parent);
+            edit->setFrame(Has(tpl, style::kBorder));
+            edit->setReadOnly(Has(tpl, style::kReadOnly));
+            if (Has(tpl, style::kDigitsOnly)) {
+                control.validator = std::make_unique<QRegularExpressionValidator>(
+                    QRegularExpression(QStringLiteral("[0-9]*")));
+                edit->setValidator(control.validator.get());
+            }
+            control.widget = std::move(edit);
+            break;
+        }
+        case ControlKind::Spin:
+            control.widget = std::make_unique<SpinArrows>(&parent, spinPartner);
+            break;
+    }
+    if (!tpl.text.empty()) {
+        control.widget->setAccessibleName(Text(tpl));
+    }
+    return control;
+}
+
+void PaintDialog(QWidget& dialog, Brush brush) {
+    if (brush == Brush::Default) {
+        return;
+    }
+    QPalette palette = dialog.palette();
+    palette.setColor(QPalette::Window, ColorOf(brush));
+    dialog.setPalette(palette);
+    dialog.setAutoFillBackground(true);
+}
+
+void PaintControl(QWidget& control, const ControlTemplate& tpl, const CtlColors& colors) {
+    if (!IsStatic(tpl)) {
+        if (colors.dialog != Brush::Default) {
+            // Not inherited from a painted dialog: buttons and boxes keep their look.
+            QPalette standard = QApplication::palette(&control);
+            standard.setResolveMask(~QPalette::ResolveMask{0});
+            control.setPalette(standard);
+        }
+        return;
+    }
+    if (colors.statics == Brush::Default) {
+        return;
+    }
+    QPalette palette = control.palette();
+    // Buttons fill with their own background role, boxes with Base.
+    for (QPalette::ColorRole role : {QPalette::Window, control.backgroundRole()}) {
+        palette.setColor(role, ColorOf(colors.statics));
+    }
+    for (QPalette::ColorRole role : {QPalette::WindowText, control.foregroundRole()}) {
+        palette.setColor(role, TextOn(colors.statics));
+    }
+    if (tpl.kind == ControlKind::Edit) {
+        palette.setColor(QPalette::Base, ColorOf(colors.statics));
+        palette.setColor(QPalette::Text, TextOn(colors.statics));
+    }
+    control.setPalette(palette);
+    // A frame takes the brush behind its title only.
+    control.setAutoFillBackground(tpl.kind != ControlKind::GroupBox);
+}
+
+}  // namespace qv::ui

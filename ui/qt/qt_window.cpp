@@ -1,0 +1,584 @@
+#include "ui/qt/qt_window.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSlider>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "ui/qt/artwork.h"
+#include "ui/qt/qt_backend.h"
+#include "ui/qt/qt_pixels.h"
+#include "ui/qt/spin_arrows.h"
+
+namespace qv::ui {
+
+namespace {
+
+// The shortest timer period; shorter ones would spin the event loop.
+constexpr int kMinimumTimerMs = 10;
+
+QString ToQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool Has(const ControlTemplate& tpl, unsigned flag) {
+    return (tpl.flags & flag) != 0;
+}
+
+Qt::WindowFlags FlagsFor(const DialogTemplate& tpl, bool nested) {
+    Qt::WindowFlags flags = (nested ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint |
+                            Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowCloseButtonHint;
+    if (tpl.minimizeBox) {
+        flags |= Qt::WindowMinimizeButtonHint;
+    }
+    return flags;
+}
+
+Qt::FocusPolicy FocusFor(const ControlTemplate& tpl) {
+    switch (tpl.kind) {
+        case ControlKind::Picture:
+        case ControlKind::Label:
+        case ControlKind::GroupBox:
+        case ControlKind::Spin:
+            return Qt::NoFocus;
+        default:
+            return Has(tpl, style::kTabStop) ? Qt::StrongFocus : Qt::ClickFocus;
+    }
+}
+
+}  // namespace
+
+QtWindow::QtWindow(QtBackend& backend, Dialog& dialog, QtWindow* owner)
+    : QDialog(owner, FlagsFor(dialog.Template(), owner != nullptr)),
+      backend_(backend),
+      dialog_(dialog) {
+    const DialogTemplate& tpl = dialog.Template();
+    setFont(QFont(ToQString(tpl.fontFamily), tpl.fontPointSize));
+    units_ = BaseUnitsOf(font());
+    setWindowTitle(ToQString(tpl.caption));
+    setFixedSize(units_.ToPixelsX(tpl.width), units_.ToPixelsY(tpl.height));
+    setWindowModality(Qt::ApplicationModal);
+    setSizeGripEnabled(false);
+    Build();
+}
+
+QtWindow::~QtWindow() = default;
+
+void QtWindow::Build() {
+    const CtlColors colors = dialog_.OnCtlColor();
+    PaintDialog(*this, colors.dialog);
+    const auto& templates = dialog_.Template().controls;
+    controls_.reserve(templates.size());
+    for (const ControlTemplate& tpl : templates) {
+        QLineEdit* partner = nullptr;
+        if (tpl.kind == ControlKind::Spin && Has(tpl, style::kAutoBuddy) && !controls_.empty() &&
+            controls_.back().tpl->kind == ControlKind::Edit) {
+            partner = static_cast<QLineEdit*>(controls_.back().widget.get());
+        }
+        controls_.push_back(MakeControl(tpl, *this, partner));
+        QtControl& control = controls_.back();
+        control.widget->setFocusPolicy(FocusFor(tpl));
+        PaintControl(*control.widget, tpl, colors);
+        Place(controls_.size() - 1);
+        Connect(control);
+    }
+    BuildRadioGroups();
+    // Frames are drawn behind the controls they surround.
+    for (const QtControl& control : controls_) {
+        if (control.tpl->kind == ControlKind::GroupBox) {
+            control.widget->lower();
+        }
+    }
+    SetTabOrder();
+    ShowTemplateImages();
+}
+
+void QtWindow::Place(std::size_t index) {
+    QtControl& control = controls_[index];
+    const ControlTemplate& tpl = *control.tpl;
+    Rect r = units_.ToPixels(tpl.rect);
+    switch (tpl.kind) {
+        case ControlKind::ComboBox:
+        case ControlKind::ComboBoxEx:
+            // The template's height includes the dropped-down list.
+            r.height = control.widget->sizeHint().height();
+            break;
+        case ControlKind::Spin:
+            if (Has(tpl, style::kAutoBuddy) && index > 0 &&
+                controls_[index - 1].tpl->kind == ControlKind::Edit) {
+                // The arrows take the right end of their partner box.
+                QWidget& partner = *controls_[index - 1].widget;
+                const QRect box = partner.geometry();
+                const int width = std::min(r.width, box.width());
+                partner.resize(box.width() - width, box.height());
+                r = Rect{box.x() + box.width() - width, box.y(), width, box.height()};
+            }
+            break;
+        case ControlKind::RadioButton:
+            // Its white background covers only what it shows, so a font wider
+            // than the template's does not push it past its backdrop.
+            r.width = std::min(r.width, control.widget->sizeHint().width());
+            break;
+        default:
+            break;
+    }
+    control.widget->setGeometry(r.x, r.y, r.width, r.height);
+}
+
+void QtWindow::Connect(const QtControl& control) {
+    const ControlId id = control.tpl->id;
+    QWidget* widget = control.widget.get();
+    switch (control.tpl->kind) {
+        case ControlKind::PushButton:
+        case ControlKind::RadioButton:
+            connect(static_cast<QAbstractButton*>(widget), &QAbstractButton::clicked, this,
+                    [this, id] { dialog_.OnCommand(id, Notification::Clicked); });
+            break;
+        case ControlKind::ComboBox:
+        case ControlKind::ComboBoxEx:
+            connect(static_cast<QComboBox*>(widget), &QComboBox::activated, this,
+                    [this, id] { dialog_.OnCommand(id, Notification::SelectionChanged); });
+            break;
+        case ControlKind::Slider:
+            // Moves by the program notify from SliderSetPosition, once.
+            connect(static_cast<QSlider*>(widget), &QSlider::valueChanged, this,
+                    [this, id] { dialog_.OnCommand(id, Notification::Drawn); });
+            break;
+        default:
+            break;
+    }
+}
+
+void QtWindow::BuildRadioGroups() {
+    QButtonGroup* group = nullptr;
+    bool previousWasRadio = false;
+    for (QtControl& control : controls_) {
+        const bool isRadio = control.tpl->kind == ControlKind::RadioButton;
+        if (isRadio &&
+            (group == nullptr || !previousWasRadio || Has(*control.tpl, style::kGroup))) {
+            control.radioGroup = std::make_unique<QButtonGroup>();
+            control.radioGroup->setExclusive(true);
+            group = control.radioGroup.get();
+        }
+        if (isRadio) {
+            group->addButton(static_cast<QAbstractButton*>(control.widget.get()));
+        }
+        previousWasRadio = isRadio;
+    }
+}
+
+void QtWindow::SetTabOrder() {
+    QWidget* previous = nullptr;
+    for (const QtControl& control : controls_) {
+        if (control.widget->focusPolicy() != Qt::StrongFocus) {
+            continue;
+        }
+        if (previous != nullptr) {
+            QWidget::setTabOrder(previous, control.widget.get());
+        }
+        previous = control.widget.get();
+    }
+}
+
+void QtWindow::ShowTemplateImages() {
+    const double dpr = devicePixelRatioF();
+    for (const QtControl& control : controls_) {
+        const ControlTemplate& tpl = *control.tpl;
+        if (tpl.image == 0) {
+            continue;
+        }
+        if (tpl.kind == ControlKind::Picture) {
+            SetPicture(tpl.id, RenderBitmap(tpl.image, dpr));
+        } else if (tpl.kind == ControlKind::PushButton && Has(tpl, style::kBitmap)) {
+            SetButtonImage(tpl.id, RenderBitmap(tpl.image, dpr));
+        } else if (tpl.kind == ControlKind::PushButton && Has(tpl, style::kIcon)) {
+            SetButtonIcon(tpl.id, RenderIcon(tpl.image, dpr));
+        }
+    }
+}
+
+// --- lookups ---
+
+const QtControl* QtWindow::Find(ControlId id) const {
+    auto it = std::find_if(controls_.begin(), controls_.end(),
+                           [id](const QtControl& c) { return c.tpl->id == id; });
+    return it == controls_.end() ? nullptr : &*it;
+}
+
+const QtControl& QtWindow::Get(ControlId id) const {
+    const QtControl* control = Find(id);
+    if (control == nullptr) {
+        throw std::out_of_range("no control " + std::to_string(id));
+    }
+    return *control;
+}
+
+QtControl& QtWindow::Get(ControlId id) {
+    return const_cast<QtControl&>(std::as_const(*this).Get(id));
+}
+
+template <typename W>
+W& QtWindow::As(ControlId id) const {
+    W* widget = dynamic_cast<W*>(Get(id).widget.get());
+    if (widget == nullptr) {
+        throw std::invalid_argument("control " + std::to_string(id) + " is of another kind");
+    }
+    return *widget;
+}
+
+QWidget* QtWindow::Widget(ControlId id) const {
+    const QtControl* control = Find(id);
+    return control == nullptr ? nullptr : control->widget.get();
+}
+
+std::vector<const QtControl*> QtWindow::RadioMembers(ControlId first) const {
+    std::vector<const QtControl*> members;
+    auto it = std::find_if(controls_.begin(), controls_.end(),
+                           [first](const QtControl& c) { return c.tpl->id == first; });
+    for (; it != controls_.end(); ++it) {
+        const bool opensGroup = Has(*it->tpl, style::kGroup);
+        if (it->tpl->kind != ControlKind::RadioButton || (opensGroup && !members.empty())) {
+            break;
+        }
+        members.push_back(&*it);
+    }
+    return members;
+}
+
+// --- for the backend ---
+
+void QtWindow::KeepFocusOnWindow() {
+    setFocus(Qt::OtherFocusReason);
+}
+
+void QtWindow::NotifyFirstDraw() {
+    for (const QtControl& control : controls_) {
+        if (control.tpl->kind == ControlKind::Slider) {
+            dialog_.OnCommand(control.tpl->id, Notification::Drawn);
+        }
+    }
+}
+
+bool QtWindow::CloseMessageBox() {
+    if (messageBox_ == nullptr) {
+        return false;
+    }
+    messageBox_->done(QMessageBox::Ok);
+    return true;
+}
+
+// --- keys and the close box ---
+
+void QtWindow::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Escape:
+            event->accept();
+            DialogKey(Key::Escape);
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            event->accept();
+            DialogKey(Key::Enter);
+            return;
+        default:
+            QDialog::keyPressEvent(event);
+    }
+}
+
+void QtWindow::DialogKey(Key key) {
+    if (!dialog_.WantsDialogKey(key)) {
+        return;
+    }
+    if (key == Key::Escape) {
+        dialog_.OnCommand(kResultCancel, Notification::Clicked);
+        return;
+    }
+    for (const QtControl& control : controls_) {
+        if (Has(*control.tpl, style::kDefault)) {
+            dialog_.OnCommand(control.tpl->id, Notification::Clicked);
+            return;
+        }
+    }
+}
+
+void QtWindow::closeEvent(QCloseEvent* event) {
+    if (!Ended()) {
+        dialog_.OnClose();
+    }
+    event->setAccepted(Ended());
+}
+
+void QtWindow::reject() {
+    if (!Ended()) {
+        dialog_.OnClose();
+    }
+}
+
+// --- the window ---
+
+void QtWindow::ShowWindow(bool visible) {
+    if (visible) {
+        show();
+    } else {
+        // QDialog's own hide would end a running exec(); hiding is not ending.
+        QWidget::setVisible(false);
+    }
+}
+
+void QtWindow::SetIcon(const Image& icon) {
+    const auto* pixels = icon.PixelsAs<QtPixels>();
+    if (pixels == nullptr) {
+        setWindowIcon(QIcon());
+        return;
+    }
+    setWindowIcon(pixels->icon.isNull() ? QIcon(pixels->pixmap) : pixels->icon);
+}
+
+std::string QtWindow::GetWindowText() const {
+    return windowTitle().toStdString();
+}
+
+void QtWindow::SetWindowText(std::string_view text) {
+    setWindowTitle(ToQString(text));
+}
+
+void QtWindow::FocusWindow() {
+    activateWindow();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void QtWindow::ShowControl(ControlId id, bool visible) {
+    Get(id).widget->setVisible(visible);
+}
+
+void QtWindow::EnableControl(ControlId id, bool enabled) {
+    Get(id).widget->setEnabled(enabled);
+}
+
+void QtWindow::SetControlText(ControlId id, std::string_view text) {
+    const QtControl& control = Get(id);
+    const QString value = ToQString(text);
+    switch (control.tpl->kind) {
+        case ControlKind::PushButton:
+            if (Has(*control.tpl, style::kBitmap) || Has(*control.tpl, style::kIcon)) {
+                control.widget->setAccessibleName(value);  // the picture stands for it
+            } else {
+                As<QPushButton>(id).setText(value);
+            }
+            break;
+        case ControlKind::RadioButton:
+            As<QRadioButton>(id).setText(value);
+            break;
+        case ControlKind::Label:
+            As<QLabel>(id).setText(value);
+            break;
+        case ControlKind::GroupBox:
+            As<QGroupBox>(id).setTitle(value);
+            break;
+        case ControlKind::Edit:
+            As<QLineEdit>(id).setText(value);
+            break;
+        default:
+            break;  // lists, sliders, spins and pictures show no text of their own
+    }
+}
+
+void QtWindow::SetPicture(ControlId id, const Image& image) {
+    QLabel& label = As<QLabel>(id);
+    if (image.IsNull()) {
+        label.clear();
+        return;
+    }
+    if (const auto* pixels = image.PixelsAs<QtPixels>()) {
+        label.setPixmap(pixels->pixmap);
+    }
+    label.resize(image.Width(), image.Height());
+}
+
+void QtWindow::SetButtonImage(ControlId id, const Image& image) {
+    QPushButton& button = As<QPushButton>(id);
+    const auto* pixels = image.PixelsAs<QtPixels>();
+    button.setText(QString());
+    button.setIcon(pixels == nullptr ? QIcon() : QIcon(pixels->pixmap));
+    button.setIconSize(QSize(image.Width(), image.Height()));
+}
+
+void QtWindow::SetButtonIcon(ControlId id, const Image& icon) {
+    QPushButton& button = As<QPushButton>(id);
+    const auto* pixels = icon.PixelsAs<QtPixels>();
+    button.setText(QString());
+    if (pixels == nullptr) {
+        button.setIcon(QIcon());
+    } else {
+        button.setIcon(pixels->icon.isNull() ? QIcon(pixels->pixmap) : pixels->icon);
+    }
+    button.setIconSize(QSize(icon.Width(), icon.Height()));
+}
+
+int QtWindow::GetRadioGroup(ControlId first) const {
+    int index = 0;
+    for (const QtControl* member : RadioMembers(first)) {
+        if (static_cast<const QAbstractButton*>(member->widget.get())->isChecked()) {
+            return index;
+        }
+        ++index;
+    }
+    return -1;
+}
+
+void QtWindow::SetRadioGroup(ControlId first, int index) {
+    const std::vector<const QtControl*> members = RadioMembers(first);
+    // Exclusive groups refuse to uncheck their last checked button: lift that
+    // while the new state is set, which may be "none checked".
+    std::vector<QButtonGroup*> groups;
+    for (const QtControl* member : members) {
+        QButtonGroup* group = static_cast<QAbstractButton*>(member->widget.get())->group();
+        if (group != nullptr && std::find(groups.begin(), groups.end(), group) == groups.end()) {
+            groups.push_back(group);
+            group->setExclusive(false);
+        }
+    }
+    int i = 0;
+    for (const QtControl* member : members) {
+        static_cast<QAbstractButton*>(member->widget.get())->setChecked(i++ == index);
+    }
+    for (QButtonGroup* group : groups) {
+        group->setExclusive(true);
+    }
+}
+
+void QtWindow::ListAddItem(ControlId id, std::string_view text, int imageIndex) {
+    QtControl& control = Get(id);
+    QComboBox& list = As<QComboBox>(id);
+    const int selection = list.currentIndex();
+    const bool hasImage =
+        imageIndex >= 0 && static_cast<std::size_t>(imageIndex) < control.listImages.size();
+    list.addItem(
+        hasImage ? QIcon(control.listImages[static_cast<std::size_t>(imageIndex)]) : QIcon(),
+        ToQString(text), imageIndex);
+    // Adding to an empty list selects nothing.
+    list.setCurrentIndex(selection);
+}
+
+void QtWindow::ListSetImages(ControlId id, const Image& strip, int cellWidth, int cellHeight) {
+    QtControl& control = Get(id);
+    QComboBox& list = As<QComboBox>(id);
+    const auto* pixels = strip.PixelsAs<QtPixels>();
+    control.listImages = pixels == nullptr ? std::vector<QPixmap>{}
+                                           : CutCells(pixels->pixmap, cellWidth, cellHeight);
+    list.setIconSize(QSize(cellWidth, cellHeight));
+    // Items added before keep their image numbers.
+    for (int item = 0; item < list.count(); ++item) {
+        const int image = list.itemData(item).toInt();
+        const bool hasImage =
+            image >= 0 && static_cast<std::size_t>(image) < control.listImages.size();
+        list.setItemIcon(
+            item, hasImage ? QIcon(control.listImages[static_cast<std::size_t>(image)]) : QIcon());
+    }
+}
+
+int QtWindow::ListGetSelection(ControlId id) const {
+    return As<QComboBox>(id).currentIndex();
+}
+
+void QtWindow::ListSetSelection(ControlId id, int index) {
+    QComboBox& list = As<QComboBox>(id);
+    list.setCurrentIndex(index >= 0 && index < list.count() ? index : -1);
+}
+
+void QtWindow::SliderSetTicFrequency(ControlId id, int frequency) {
+    As<QSlider>(id).setTickInterval(frequency);
+}
+
+void QtWindow::SliderSetRange(ControlId id, int minimum, int maximum) {
+    QSlider& slider = As<QSlider>(id);
+    const QSignalBlocker quiet(slider);
+    slider.setRange(minimum, std::max(minimum, maximum));
+}
+
+void QtWindow::SliderSetPosition(ControlId id, int position) {
+    QSlider& slider = As<QSlider>(id);
+    {
+        const QSignalBlocker quiet(slider);
+        slider.setValue(position);  // clamped to the range by the slider
+    }
+    // A slider that moves is drawn again, which the dialog hears of.
+    dialog_.OnCommand(id, Notification::Drawn);
+}
+
+int QtWindow::SliderGetPosition(ControlId id) const {
+    return As<QSlider>(id).value();
+}
+
+void QtWindow::SpinSetRange(ControlId id, int minimum, int maximum) {
+    As<SpinArrows>(id).SetRange(minimum, maximum);
+}
+
+void QtWindow::SpinSetPosition(ControlId id, int position) {
+    As<SpinArrows>(id).SetPosition(position);
+}
+
+int QtWindow::SpinGetPosition(ControlId id) {
+    return As<SpinArrows>(id).Position();
+}
+
+int QtWindow::SetTimer(int id, int milliseconds) {
+    std::unique_ptr<QTimer>& timer = timers_[id];
+    if (timer == nullptr) {
+        timer = std::make_unique<QTimer>();
+        timer->setTimerType(Qt::PreciseTimer);
+        connect(timer.get(), &QTimer::timeout, this, [this, id] { dialog_.OnTimer(id); });
+    }
+    timer->start(std::max(milliseconds, kMinimumTimerMs));  // restarts a running timer
+    return id;
+}
+
+void QtWindow::KillTimer(int id) {
+    auto it = timers_.find(id);
+    if (it != timers_.end()) {
+        it->second->stop();
+    }
+}
+
+Image QtWindow::LoadBitmap(int resource, int width, int height) {
+    return RenderBitmap(resource, width, height, devicePixelRatioF());
+}
+
+Image QtWindow::LoadBitmap(int resource) {
+    return RenderBitmap(resource, devicePixelRatioF());
+}
+
+Image QtWindow::LoadIcon(int resource) {
+    return RenderIcon(resource, devicePixelRatioF());
+}
+
+int QtWindow::MessageBox(std::string_view text, std::string_view caption, MessageIcon /*icon*/) {
+    QMessageBox box(QMessageBox::Critical, ToQString(caption), ToQString(text), QMessageBox::Ok,
+                    this);
+    messageBox_ = &box;
+    box.exec();
+    messageBox_ = nullptr;
+    backend_.AfterNestedLoop();
+    return kResultOk;
+}
+
+int QtWindow::RunModal(Dialog& child) {
+    return backend_.RunModal(child, this);
+}
+
+void QtWindow::EndDialog(int result) {
+    result_ = result;
+    done(result);
+}
+
+}  // namespace qv::ui

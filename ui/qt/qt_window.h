@@ -1,0 +1,116 @@
+// A dialog's window on Qt: a QDialog laid out from the dialog's template, with
+// one widget per control, that reports clicks, picks, keys, timer ticks and
+// the close box to its Dialog.
+#pragma once
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "ui/dialog.h"
+#include "ui/qt/controls.h"
+#include "ui/qt/dialog_units.h"
+#include "ui/window.h"
+
+namespace qv::ui {
+
+class QtBackend;
+
+class QtWindow final : public QDialog, public Window {
+  public:
+    // A nested window (owner not null) is a child window of its owner's.
+    QtWindow(QtBackend& backend, Dialog& dialog, QtWindow* owner);
+    ~QtWindow() override;
+    QtWindow(const QtWindow&) = delete;
+    QtWindow& operator=(const QtWindow&) = delete;
+
+    // For the backend.
+    bool Ended() const { return result_.has_value(); }
+    int Result() const { return result_.value_or(kResultCancel); }
+    // Leaves the keyboard focus on the window itself rather than a control.
+    void KeepFocusOnWindow();
+    // Sliders are drawn when the window first shows, which the dialog hears of.
+    void NotifyFirstDraw();
+    // Ends an open message box; false when none is open.
+    bool CloseMessageBox();
+
+    // What tests look at: the widget of a control, null when there is none.
+    QWidget* Widget(ControlId id) const;
+    const DialogBaseUnits& BaseUnits() const { return units_; }
+
+    // Window.
+    void ShowWindow(bool visible) override;
+    void SetIcon(const Image& icon) override;
+    std::string GetWindowText() const override;
+    void SetWindowText(std::string_view text) override;
+    void FocusWindow() override;
+    int DialogUnitsToPixelsX(int units) const override { return units_.ToPixelsX(units); }
+    int DialogUnitsToPixelsY(int units) const override { return units_.ToPixelsY(units); }
+    bool HasControl(ControlId id) const override { return Find(id) != nullptr; }
+    void ShowControl(ControlId id, bool visible) override;
+    void EnableControl(ControlId id, bool enabled) override;
+    void SetControlText(ControlId id, std::string_view text) override;
+    void SetPicture(ControlId id, const Image& image) override;
+    void SetButtonImage(ControlId id, const Image& image) override;
+    void SetButtonIcon(ControlId id, const Image& icon) override;
+    int GetRadioGroup(ControlId first) const override;
+    void SetRadioGroup(ControlId first, int index) override;
+    void ListAddItem(ControlId id, std::string_view text, int imageIndex) override;
+    void ListSetImages(ControlId id, const Image& strip, int cellWidth, int cellHeight) override;
+    int ListGetSelection(ControlId id) const override;
+    void ListSetSelection(ControlId id, int index) override;
+    void SliderSetTicFrequency(ControlId id, int frequency) override;
+    void SliderSetRange(ControlId id, int minimum, int maximum) override;
+    void SliderSetPosition(ControlId id, int position) override;
+    int SliderGetPosition(ControlId id) const override;
+    void SpinSetRange(ControlId id, int minimum, int maximum) override;
+    void SpinSetPosition(ControlId id, int position) override;
+    int SpinGetPosition(ControlId id) override;
+    int SetTimer(int id, int milliseconds) override;
+    void KillTimer(int id) override;
+    Image LoadBitmap(int resource, int width, int height) override;
+    Image LoadBitmap(int resource) override;
+    Image LoadIcon(int resource) override;
+    int MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) override;
+    int RunModal(Dialog& child) override;
+    void EndDialog(int result) override;
+
+    // Qt must not end the dialog behind the dialog's back.
+    void reject() override;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void Build();
+    void Place(std::size_t index);
+    void Connect(const QtControl& control);
+    void BuildRadioGroups();
+    void SetTabOrder();
+    void ShowTemplateImages();
+    void DialogKey(Key key);
+
+    const QtControl* Find(ControlId id) const;
+    QtControl& Get(ControlId id);
+    const QtControl& Get(ControlId id) const;
+    template <typename W>
+    W& As(ControlId id) const;
+    // The buttons of the radio group that starts at `first`, in template order.
+    std::vector<const QtControl*> RadioMembers(ControlId first) const;
+
+    QtBackend& backend_;
+    Dialog& dialog_;
+    DialogBaseUnits units_;
+    std::vector<QtControl> controls_;
+    std::map<int, std::unique_ptr<QTimer>> timers_;
+    QMessageBox* messageBox_ = nullptr;  // while one is open
+    std::optional<int> result_;
+};
+
+}  // namespace qv::ui
