@@ -93,6 +93,22 @@ class Session:
         self.procs.append(proc)
         return proc
 
+    def start_tower(self, tower):
+        """The virtual tower with --log; its lines are collected from stdout."""
+        import threading
+        proc = subprocess.Popen([tower, "--log"], env=self.env, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, text=True)
+        self.procs.append(proc)
+        self.tower_lines = []
+
+        def read():
+            for line in proc.stdout:
+                self.tower_lines.append(line.strip())
+        threading.Thread(target=read, daemon=True).start()
+        wait_for(lambda: any(l.startswith("listening ") for l in self.tower_lines), 20,
+                 "the virtual tower")
+        return proc
+
     def calls(self):
         if not os.path.exists(self.log):
             return []

@@ -64,9 +64,17 @@ TEST(QtWindowGeometry, ControlsSitAtTheirConvertedTemplateRects) {
     ScriptedDialog dlg(kMainDialogTemplate, kBlackWindow);
     RunScripted(backend, dlg, [](QtWindow& w) {
         const DialogBaseUnits& u = w.BaseUnits();
-        for (ControlId id : {1006, 1005, 1007, 1016, 1017}) {
+        for (ControlId id : {1006, 1005, 1017}) {
             EXPECT_EQ(w.Widget(id)->geometry(), Converted(u, kMainDialogTemplate.Find(id)->rect))
                 << id;
+        }
+        // A radio button keeps its place but is no wider than what it shows.
+        for (ControlId id : {1007, 1016}) {
+            const QRect r = Converted(u, kMainDialogTemplate.Find(id)->rect);
+            const QRect g = w.Widget(id)->geometry();
+            EXPECT_EQ(g.topLeft(), r.topLeft()) << id;
+            EXPECT_EQ(g.height(), r.height()) << id;
+            EXPECT_EQ(g.width(), std::min(r.width(), w.Widget(id)->sizeHint().width())) << id;
         }
         // A template picture shows its image at the image's own size.
         const QRect backdrop = w.Widget(1067)->geometry();
