@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "config/config_controls.h"
 #include "panel/signal_tower_dlg.h"
@@ -35,6 +36,28 @@ int OpenTiers(int tierCount) {
 CConfigDlg::CConfigDlg(CSignalTowerUsbTestDlg* owner)
     : ui::Dialog(res::kConfigDialogTemplate), ownerWindow(owner) {}
 
+// Names for screen readers where the dialog shows no label of its own.
+void CConfigDlg::NameControls() {
+    static constexpr std::array<std::pair<ui::ControlId, std::string_view>, 11> kNames{{
+        {kTierCountList, "Number of LED units"},
+        {kColorListIds[0], "Color of unit 1 (top)"},
+        {kColorListIds[1], "Color of unit 2"},
+        {kColorListIds[2], "Color of unit 3"},
+        {kColorListIds[3], "Color of unit 4"},
+        {kColorListIds[4], "Color of unit 5"},
+        {kPitchSliderA, "Pitch A"},
+        {kPitchSliderB, "Pitch B"},
+        {kBuzzerCountBox, "Buzzer count (1 to 15)"},
+        {kConnectionCheckButton, "Check the connection"},
+        {kDeviceStatusBox, "Connection status"},
+    }};
+    for (const auto& [id, name] : kNames) {
+        if (Wnd().HasControl(id)) {
+            Wnd().SetControlTip(id, name);
+        }
+    }
+}
+
 bool CConfigDlg::OnInitDialog() {
     ui::Dialog::OnInitDialog();
     ui::Window& wnd = Wnd();
@@ -55,6 +78,7 @@ bool CConfigDlg::OnInitDialog() {
     if (wnd.HasControl(kConnectionCheckButton)) {
         wnd.SetButtonIcon(kConnectionCheckButton, checkIcon);
     }
+    NameControls();
     UpdateColorLists();
     PlaceBuzzerControls();
     ShowDeviceStatus();

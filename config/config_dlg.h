@@ -52,6 +52,8 @@ class CConfigDlg : public ui::Dialog {
     void OnColorChanged();
     bool ReadTierColors();
 
+    void NameControls();
+
     // Connection.
     void OnConnectionCheck();
     void ShowDeviceStatus();

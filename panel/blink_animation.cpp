@@ -7,6 +7,7 @@
 //   LED pt2  lit                      off            lit
 //   LED pt3  lit  off       lit  off                 lit
 //   LED pt4  lit       off            lit  off       lit
+#include "panel/button_tips.h"
 #include "panel/signal_tower_dlg.h"
 
 namespace qv {
@@ -69,6 +70,7 @@ void CSignalTowerUsbTestDlg::ShowLedState(std::uint8_t color, ui::ControlId pict
     const std::uint8_t state = ledState[color];
     if (button != ui::kNoControl) {
         Wnd().SetButtonImage(button, state != 0 ? switchOffImage : switchOnImage);
+        Wnd().SetControlTip(button, LedButtonTip(color, state != 0));
     }
     if (state == 0) {
         SetTierPicture(picture, color, false);

@@ -1,6 +1,7 @@
 // A press on a slot button becomes one device command: an LED unit on or off,
 // the buzzer on or off, or the counted buzz.
 #include "device/device_codes.h"
+#include "panel/button_tips.h"
 #include "panel/signal_tower_dlg.h"
 
 namespace qv {
@@ -86,6 +87,7 @@ void CSignalTowerUsbTestDlg::SoundCountedBuzz() {
 
 void CSignalTowerUsbTestDlg::SetBuzzerButtonImage(ui::ControlId button, int idle) {
     Wnd().SetButtonImage(button, idle == 1 ? buzzerStartImage : buzzerStopImage);
+    Wnd().SetControlTip(button, idle == 1 ? kStartBuzzerTip : kStopBuzzerTip);
 }
 
 }  // namespace qv

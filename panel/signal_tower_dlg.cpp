@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "panel/button_tips.h"
 #include "res/main_dialog_template.h"
 #include "res/resource_ids.h"
 
@@ -42,6 +43,7 @@ bool CSignalTowerUsbTestDlg::OnInitDialog() {
     wnd.SetPicture(kBuzzerLegend, buzzerStartImage);
     cfgIcon = wnd.LoadIcon(res::kCfgIcon);
     wnd.SetButtonIcon(kCfgButton, cfgIcon);
+    wnd.SetControlTip(kCfgButton, kCfgTip);
     wnd.SetPicture(kLightBackdrop, backdropImage);
     wnd.SetPicture(kBuzzerBackdrop, backdropImage);
     wnd.SetPicture(kLogoPicture, logoImage);

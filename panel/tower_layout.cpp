@@ -1,5 +1,6 @@
 // Lays the tower out from the settings: cap, one picture per LED unit, the base
 // with the buzzer, and the role of each slot button beside them.
+#include "panel/button_tips.h"
 #include "panel/signal_tower_dlg.h"
 
 namespace qv {
@@ -77,7 +78,9 @@ void CSignalTowerUsbTestDlg::PlaceBase(int n) {
         wnd.ShowControl(kTowerPictureIds[At(k)], false);
     }
     wnd.SetButtonImage(kSlotButtonIds[At(n - 1)], buzzerStartImage);
+    wnd.SetControlTip(kSlotButtonIds[At(n - 1)], kStartBuzzerTip);
     wnd.SetButtonImage(kSlotButtonIds[At(n)], countedBuzzImage);
+    wnd.SetControlTip(kSlotButtonIds[At(n)], CountedBuzzTip(initData.buzzerCount));
     slotRole[At(n - 1)] = kRoleBuzzer;
     ShowSlot(n - 1, true);
     slotRole[At(n)] = kRoleCountedBuzz;
@@ -95,6 +98,7 @@ void CSignalTowerUsbTestDlg::ResetSlotImages() {
         if (color <= kMaxColor) {
             Wnd().SetPicture(kTowerPictureIds[At(k + 1)], unitImages[color].unlit);
             Wnd().SetButtonImage(kSlotButtonIds[At(k)], switchOnImage);
+            Wnd().SetControlTip(kSlotButtonIds[At(k)], LedButtonTip(color, false));
         }
     }
 }

@@ -147,3 +147,27 @@ TEST_F(LightCommandsTest, AfterALayoutTheBuzzerSlotAlwaysStarts) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// Each picture button says in words what its next press does.
+TEST_F(LightCommandsTest, ButtonTipsFollowThePictures) {
+    EXPECT_EQ(SlotButton(1).tip, "Switch red unit on");
+    EXPECT_EQ(SlotButton(3).tip, "Switch green unit on");
+    EXPECT_EQ(SlotButton(4).tip, "Start buzzer");
+    EXPECT_EQ(SlotButton(5).tip, "Sound the buzzer 3 times");
+    EXPECT_EQ(window->Control(1017).tip, "Configure the tower");
+    CheckRadio(kLedPt2);
+    PressSlot(1);
+    PressSlot(4);
+    EXPECT_EQ(SlotButton(1).tip, "Switch red unit off");
+    EXPECT_EQ(SlotButton(4).tip, "Stop buzzer");
+    dlg->ApplySettings(InitData{{4, 5, 5, 5, 5}, 59, 59, 1});
+    EXPECT_EQ(SlotButton(1).tip, "Switch clear unit on");
+    EXPECT_EQ(SlotButton(2).tip, "Start buzzer");
+    EXPECT_EQ(SlotButton(3).tip, "Sound the buzzer once");
+}
+
+}  // namespace
+}  // namespace qv

@@ -38,6 +38,9 @@ class Window {
     virtual void ShowControl(ControlId id, bool visible) = 0;
     virtual void EnableControl(ControlId id, bool enabled) = 0;
     virtual void SetControlText(ControlId id, std::string_view text) = 0;
+    // What a control that shows only a picture does, for screen readers and as
+    // a tooltip.
+    virtual void SetControlTip(ControlId id, std::string_view tip) = 0;
 
     // Pictures and buttons. A picture control takes the size of its image and
     // keeps its top-left corner.

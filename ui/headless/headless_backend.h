@@ -35,6 +35,7 @@ struct ControlState {
     int imageSets = 0;  // how often an image was handed to the control
     ShownImage icon;
     std::string text;
+    std::string tip;
     bool checked = false;  // radio buttons
     // Lists.
     std::vector<std::string> items;
@@ -92,6 +93,7 @@ class HeadlessWindow final : public Window, private TimerSink {
     void ShowControl(ControlId id, bool visible) override;
     void EnableControl(ControlId id, bool enabled) override;
     void SetControlText(ControlId id, std::string_view text) override;
+    void SetControlTip(ControlId id, std::string_view tip) override { Get(id).tip = tip; }
     void SetPicture(ControlId id, const Image& image) override;
     void SetButtonImage(ControlId id, const Image& image) override;
     void SetButtonIcon(ControlId id, const Image& icon) override;

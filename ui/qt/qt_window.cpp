@@ -365,6 +365,13 @@ void QtWindow::EnableControl(ControlId id, bool enabled) {
     Get(id).widget->setEnabled(enabled);
 }
 
+void QtWindow::SetControlTip(ControlId id, std::string_view tip) {
+    QWidget& widget = *Get(id).widget;
+    const QString value = ToQString(tip);
+    widget.setAccessibleName(value);
+    widget.setToolTip(value);
+}
+
 void QtWindow::SetControlText(ControlId id, std::string_view text) {
     const QtControl& control = Get(id);
     const QString value = ToQString(text);

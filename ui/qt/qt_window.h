@@ -58,6 +58,7 @@ class QtWindow final : public QDialog, public Window {
     void SetPicture(ControlId id, const Image& image) override;
     void SetButtonImage(ControlId id, const Image& image) override;
     void SetButtonIcon(ControlId id, const Image& icon) override;
+    void SetControlTip(ControlId id, std::string_view tip) override;
     int GetRadioGroup(ControlId first) const override;
     void SetRadioGroup(ControlId first, int index) override;
     void ListAddItem(ControlId id, std::string_view text, int imageIndex) override;
