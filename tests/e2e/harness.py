@@ -131,11 +131,20 @@ class Session:
         return ids.split()
 
     def geometry(self, window):
-        """The client area: x, y, width, height on the screen."""
-        out = self.xdotool("getwindowgeometry", "--shell", window)
-        values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
-        return (int(values["X"]), int(values["Y"]), int(values["WIDTH"]),
-                int(values["HEIGHT"]))
+        """The client area: x, y, width, height on the screen, exact to the pixel.
+
+        xdotool's own figures count a reparenting window manager's frame offset
+        twice (about a title bar too low); xwininfo's absolute corner is where
+        the client really is.
+        """
+        out = subprocess.run(["xwininfo", "-id", window], env=self.env, capture_output=True,
+                             text=True, timeout=20).stdout
+        values = {}
+        for line in out.splitlines():
+            name, _, value = line.strip().partition(":")
+            values[name] = value.strip()
+        return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
+                int(values["Width"]), int(values["Height"]))
 
     def click_at(self, x, y):
         self.xdotool("mousemove", "--sync", str(x), str(y))
