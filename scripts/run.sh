@@ -28,8 +28,17 @@ maker_library=""
 for dir in ${LD_LIBRARY_PATH//:/ }; do
   [ -e "$dir/libUSB_ZEM_Tower.so" ] && maker_library="$dir/libUSB_ZEM_Tower.so"
 done
-if [ -z "$maker_library" ] && ldconfig -p 2>/dev/null | grep -q 'libUSB_ZEM_Tower\.so '; then
-  maker_library=system
+if [ -z "$maker_library" ]; then
+  # The program's RUNPATH would find the bundled library before the system's
+  # folders, so a maker's library installed there is named explicitly.
+  system_library=$(ldconfig -p 2>/dev/null | awk '/libUSB_ZEM_Tower\.so /{print $NF; exit}')
+  if [ -n "$system_library" ]; then
+    maker_library=$system_library
+    export LD_LIBRARY_PATH="$(dirname "$system_library")${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+  fi
+fi
+if [ -n "$maker_library" ]; then
+  echo "Using the device library $maker_library."
 fi
 if [ -z "$maker_library" ] && [ -x "$bin/qvusb-virtual-tower" ]; then
   echo "Starting the virtual tower."
