@@ -25,7 +25,8 @@ fi
 # A maker's library in LD_LIBRARY_PATH or the system's library path is used as
 # it is; otherwise the bundled library drives the virtual tower.
 maker_library=""
-for dir in ${LD_LIBRARY_PATH//:/ }; do
+ld_path=${LD_LIBRARY_PATH:-}
+for dir in ${ld_path//:/ }; do
   [ -e "$dir/libUSB_ZEM_Tower.so" ] && maker_library="$dir/libUSB_ZEM_Tower.so"
 done
 if [ -z "$maker_library" ]; then
