@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <new>
 
 #include "panel/signal_tower_dlg.h"
@@ -57,43 +57,33 @@ struct Panel {
     qv::ui::HeadlessWindow* window = nullptr;
 };
 
-void BM_TimerTickFiveBlinkingUnits(benchmark::State& state) {
-    Panel panel;
-    long ticks = 0;
+// Runs `step` per iteration and reports the heap allocations per item.
+template <typename Step>
+void MeasureAllocations(benchmark::State& state, int itemsPerStep, const char* counter, Step step) {
     const long before = allocations.load();
     for (auto _ : state) {
-        // One timer-2 step of the cycle: the busiest regular tick.
-        panel.dlg.OnTimer(qv::CSignalTowerUsbTestDlg::kStepTimer);
-        ++ticks;
+        step();
     }
-    state.counters["allocs_per_tick"] =
-        static_cast<double>(allocations.load() - before) / static_cast<double>(ticks);
+    const auto items = static_cast<std::int64_t>(state.iterations()) * itemsPerStep;
+    state.SetItemsProcessed(items);
+    state.counters[counter] =
+        static_cast<double>(allocations.load() - before) / static_cast<double>(items);
 }
-BENCHMARK(BM_TimerTickFiveBlinkingUnits);
 
-void BM_OneSecondOfAnimation(benchmark::State& state) {
+// One second of the blink cycle is nine timer ticks (the cycle start, three
+// quarter-second steps, three flashes of pt3, two of pt4).
+constexpr int kTicksPerSecond = 9;
+
+void BM_TimerTicksFiveBlinkingUnits(benchmark::State& state) {
     Panel panel;
-    long seconds = 0;
-    const long before = allocations.load();
-    for (auto _ : state) {
-        panel.backend.Advance(1000);  // ten ticks of the four timers
-        ++seconds;
-    }
-    state.counters["allocs_per_second"] =
-        static_cast<double>(allocations.load() - before) / static_cast<double>(seconds);
+    MeasureAllocations(state, kTicksPerSecond, "allocs_per_tick",
+                       [&panel] { panel.backend.Advance(1000); });
 }
-BENCHMARK(BM_OneSecondOfAnimation);
+BENCHMARK(BM_TimerTicksFiveBlinkingUnits);
 
 void BM_SlotPress(benchmark::State& state) {
     Panel panel;
-    long presses = 0;
-    const long before = allocations.load();
-    for (auto _ : state) {
-        panel.dlg.OnSlotButton(0);
-        ++presses;
-    }
-    state.counters["allocs_per_press"] =
-        static_cast<double>(allocations.load() - before) / static_cast<double>(presses);
+    MeasureAllocations(state, 1, "allocs_per_press", [&panel] { panel.dlg.OnSlotButton(0); });
 }
 BENCHMARK(BM_SlotPress);
 
