@@ -115,7 +115,7 @@ TEST(QtWindowPictures, BitmapsAndIconsLoadFromTheArtwork) {
         EXPECT_EQ(stretched.Width(), 70);
         EXPECT_EQ(stretched.Height(), 20);
         // Rendered for the screen's pixels, shown at the logical size.
-        const QPixmap& pixmap = stretched.PixelsAs<QtPixels>()->pixmap;
+        const QPixmap& pixmap = stretched.PixelsAs<QtPixels>()->Pixmap();
         EXPECT_EQ(pixmap.size(), (QSizeF(70, 20) * w.devicePixelRatioF()).toSize());
         EXPECT_EQ(pixmap.deviceIndependentSize(), QSizeF(70, 20));
         const Image native = w.LoadBitmap(170);

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 
@@ -25,24 +26,27 @@ QString IconPath(int resource) {
 
 }  // namespace
 
+// Start-up loads some twenty bitmaps; they are drawn side by side on the
+// worker threads while the window goes on setting itself up.
 Image RenderBitmap(int resource, int width, int height, double devicePixelRatio) {
-    const QString path = BitmapPath(resource);
+    QString path = BitmapPath(resource);
     if (width <= 0 || height <= 0 || !QFile::exists(path)) {
         return {};
     }
-    QSvgRenderer renderer(path);
-    if (!renderer.isValid()) {
-        return {};
-    }
-    renderer.setAspectRatioMode(Qt::IgnoreAspectRatio);
-    QPixmap pixmap(qRound(width * devicePixelRatio), qRound(height * devicePixelRatio));
-    pixmap.fill(Qt::transparent);
-    {
-        QPainter painter(&pixmap);
-        renderer.render(&painter, QRectF(0, 0, pixmap.width(), pixmap.height()));
-    }
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    return Image(resource, width, height, std::make_shared<QtPixels>(std::move(pixmap), QIcon()));
+    const QSize pixels(qRound(width * devicePixelRatio), qRound(height * devicePixelRatio));
+    QFuture<QImage> drawing = QtConcurrent::run([path = std::move(path), pixels, devicePixelRatio] {
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QSvgRenderer renderer(path);
+        renderer.setAspectRatioMode(Qt::IgnoreAspectRatio);
+        {
+            QPainter painter(&image);
+            renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
+        }
+        image.setDevicePixelRatio(devicePixelRatio);
+        return image;
+    });
+    return Image(resource, width, height, std::make_shared<QtPixels>(std::move(drawing)));
 }
 
 Image RenderBitmap(int resource, double devicePixelRatio) {

@@ -22,6 +22,9 @@ struct QtControl {
     std::unique_ptr<QValidator> validator;     // digits-only edits
     std::unique_ptr<QButtonGroup> radioGroup;  // on the first button of a radio group
     std::vector<QPixmap> listImages;           // cells of a list with pictures
+    // The template's own image, drawn at the first show unless the dialog has
+    // given the control another one by then.
+    bool templateImagePending = false;
 };
 
 // A spin control shows its number in `spinPartner` (may be null).

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSlider>
 
@@ -14,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "res/artwork_sizes.h"
 #include "ui/qt/artwork.h"
 #include "ui/qt/qt_backend.h"
 #include "ui/qt/qt_pixels.h"
@@ -100,7 +102,7 @@ void QtWindow::Build() {
         }
     }
     SetTabOrder();
-    ShowTemplateImages();
+    PlaceTemplateImages();
 }
 
 void QtWindow::Place(std::size_t index) {
@@ -190,21 +192,45 @@ void QtWindow::SetTabOrder() {
     }
 }
 
-void QtWindow::ShowTemplateImages() {
-    const double dpr = devicePixelRatioF();
-    for (const QtControl& control : controls_) {
+// Most template images are placeholders that the dialog replaces during its
+// initialization, so they are drawn only if still wanted when the window first
+// shows; until then a picture just takes the image's size.
+void QtWindow::PlaceTemplateImages() {
+    for (QtControl& control : controls_) {
         const ControlTemplate& tpl = *control.tpl;
-        if (tpl.image == 0) {
+        const bool button = tpl.kind == ControlKind::PushButton &&
+                            (Has(tpl, style::kBitmap) || Has(tpl, style::kIcon));
+        if (tpl.image == 0 || (tpl.kind != ControlKind::Picture && !button)) {
             continue;
         }
+        control.templateImagePending = true;
+        if (const res::ArtworkSize* size = res::FindArtworkSize(tpl.image);
+            size != nullptr && tpl.kind == ControlKind::Picture) {
+            control.widget->resize(size->width, size->height);
+        }
+    }
+}
+
+void QtWindow::DrawPendingTemplateImages() {
+    const double dpr = devicePixelRatioF();
+    for (const QtControl& control : controls_) {
+        if (!control.templateImagePending) {
+            continue;
+        }
+        const ControlTemplate& tpl = *control.tpl;
         if (tpl.kind == ControlKind::Picture) {
             SetPicture(tpl.id, RenderBitmap(tpl.image, dpr));
-        } else if (tpl.kind == ControlKind::PushButton && Has(tpl, style::kBitmap)) {
+        } else if (Has(tpl, style::kBitmap)) {
             SetButtonImage(tpl.id, RenderBitmap(tpl.image, dpr));
-        } else if (tpl.kind == ControlKind::PushButton && Has(tpl, style::kIcon)) {
+        } else {
             SetButtonIcon(tpl.id, RenderIcon(tpl.image, dpr));
         }
     }
+}
+
+void QtWindow::showEvent(QShowEvent* event) {
+    DrawPendingTemplateImages();
+    QDialog::showEvent(event);
 }
 
 // --- lookups ---
@@ -341,7 +367,7 @@ void QtWindow::SetIcon(const Image& icon) {
         setWindowIcon(QIcon());
         return;
     }
-    setWindowIcon(pixels->icon.isNull() ? QIcon(pixels->pixmap) : pixels->icon);
+    setWindowIcon(pixels->icon.isNull() ? QIcon(pixels->Pixmap()) : pixels->icon);
 }
 
 std::string QtWindow::GetWindowText() const {
@@ -401,33 +427,36 @@ void QtWindow::SetControlText(ControlId id, std::string_view text) {
 }
 
 void QtWindow::SetPicture(ControlId id, const Image& image) {
+    Get(id).templateImagePending = false;
     QLabel& label = As<QLabel>(id);
     if (image.IsNull()) {
         label.clear();
         return;
     }
     if (const auto* pixels = image.PixelsAs<QtPixels>()) {
-        label.setPixmap(pixels->pixmap);
+        label.setPixmap(pixels->Pixmap());
     }
     label.resize(image.Width(), image.Height());
 }
 
 void QtWindow::SetButtonImage(ControlId id, const Image& image) {
+    Get(id).templateImagePending = false;
     QPushButton& button = As<QPushButton>(id);
     const auto* pixels = image.PixelsAs<QtPixels>();
     button.setText(QString());
-    button.setIcon(pixels == nullptr ? QIcon() : QIcon(pixels->pixmap));
+    button.setIcon(pixels == nullptr ? QIcon() : QIcon(pixels->Pixmap()));
     button.setIconSize(QSize(image.Width(), image.Height()));
 }
 
 void QtWindow::SetButtonIcon(ControlId id, const Image& icon) {
+    Get(id).templateImagePending = false;
     QPushButton& button = As<QPushButton>(id);
     const auto* pixels = icon.PixelsAs<QtPixels>();
     button.setText(QString());
     if (pixels == nullptr) {
         button.setIcon(QIcon());
     } else {
-        button.setIcon(pixels->icon.isNull() ? QIcon(pixels->pixmap) : pixels->icon);
+        button.setIcon(pixels->icon.isNull() ? QIcon(pixels->Pixmap()) : pixels->icon);
     }
     button.setIconSize(QSize(icon.Width(), icon.Height()));
 }
@@ -482,7 +511,7 @@ void QtWindow::ListSetImages(ControlId id, const Image& strip, int cellWidth, in
     QComboBox& list = As<QComboBox>(id);
     const auto* pixels = strip.PixelsAs<QtPixels>();
     control.listImages = pixels == nullptr ? std::vector<QPixmap>{}
-                                           : CutCells(pixels->pixmap, cellWidth, cellHeight);
+                                           : CutCells(pixels->Pixmap(), cellWidth, cellHeight);
     list.setIconSize(QSize(cellWidth, cellHeight));
     // Items added before keep their image numbers.
     for (int item = 0; item < list.count(); ++item) {

@@ -85,6 +85,7 @@ class QtWindow final : public QDialog, public Window {
     void reject() override;
 
   protected:
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -94,7 +95,8 @@ class QtWindow final : public QDialog, public Window {
     void Connect(const QtControl& control);
     void BuildRadioGroups();
     void SetTabOrder();
-    void ShowTemplateImages();
+    void PlaceTemplateImages();
+    void DrawPendingTemplateImages();
     void DialogKey(Key key);
 
     const QtControl* Find(ControlId id) const;
