@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 
 namespace qv {
 
@@ -65,14 +67,28 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
 }
 
 // A settings file whose owner took away every write permission is read-only,
-// even for a user (such as root) whom the permissions do not stop.
-bool IsReadOnlyFile(const std::string& path, mode_t& mode) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        return false;  // a new file
+// even for a user (such as root) whom the permissions do not stop. A link in
+// its place is replaced like a missing file.
+bool IsReadOnlyFile(const std::string& path, const struct stat& st) {
+    return S_ISREG(st.st_mode) &&
+           ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0);
+}
+
+// A new file beside `path` under a name nobody else uses; the kernel applies
+// the umask to `mode`. Sets `temporary` to its name.
+int CreateTemporaryBeside(const std::string& path, mode_t mode, std::string& temporary) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof(suffix), ".%08x", random());
+        temporary = path + suffix;
+        const int fd =
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
     }
-    mode = st.st_mode & 07777;
-    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0;
+    return -1;
 }
 
 }  // namespace
@@ -160,19 +176,20 @@ InitData ReadInitDataFile(const std::string& path) {
 }
 
 bool WriteInitDataFile(const std::string& path, const InitData& data) {
-    const mode_t umaskValue = ::umask(0);
-    ::umask(umaskValue);
-    mode_t mode = 0666 & ~umaskValue;
-    if (IsReadOnlyFile(path, mode)) {
+    struct stat old {};
+    const bool replacing = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    if (replacing && IsReadOnlyFile(path, old)) {
         return false;
     }
-    std::string temporary = path + ".XXXXXX";
-    FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+    std::string temporary;
+    FileDescriptor file(CreateTemporaryBeside(path, 0666, temporary));
     if (!file.Valid()) {
         return false;
     }
     const auto bytes = EncodeInitData(data);
-    const bool written = WriteAll(file.Get(), bytes) && ::fchmod(file.Get(), mode) == 0 &&
+    // The new file keeps the permissions of the one it replaces.
+    const bool written = WriteAll(file.Get(), bytes) &&
+                         (!replacing || ::fchmod(file.Get(), old.st_mode & 07777) == 0) &&
                          ::fsync(file.Get()) == 0 && file.Close() &&
                          ::rename(temporary.c_str(), path.c_str()) == 0;
     if (!written) {

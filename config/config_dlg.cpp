@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "config/config_controls.h"
+#include "device/device_codes.h"
 #include "panel/signal_tower_dlg.h"
 #include "res/config_dialog_template.h"
 #include "res/resource_ids.h"
@@ -213,13 +214,13 @@ void CConfigDlg::OnConnectionCheck() {
 void CConfigDlg::ShowDeviceStatus() {
     std::string_view text = "ERROR";
     switch (shownStatus) {
-        case 0:
+        case device_status::kOnline:
             text = "Online";
             break;
-        case -1:
+        case device_status::kUndetected:
             text = "Undetected";
             break;
-        case -2:
+        case device_status::kBusy:
             text = "Busy";
             break;
         default:

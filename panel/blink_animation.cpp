@@ -7,6 +7,7 @@
 //   LED pt2  lit                      off            lit
 //   LED pt3  lit  off       lit  off                 lit
 //   LED pt4  lit       off            lit  off       lit
+#include "device/device_codes.h"
 #include "panel/button_tips.h"
 #include "panel/signal_tower_dlg.h"
 
@@ -20,10 +21,14 @@ constexpr int kFlashShort = 80;
 constexpr int kFlashGap = 170;
 constexpr int kShortFlashPeriod = 100;
 
-constexpr std::uint8_t kPt1 = 2;
-constexpr std::uint8_t kPt2 = 3;
-constexpr std::uint8_t kPt3 = 4;
-constexpr std::uint8_t kPt4 = 5;
+constexpr std::uint8_t Code(LightCode code) {
+    return static_cast<std::uint8_t>(code);
+}
+constexpr std::uint8_t kSteady = Code(LightCode::Steady);
+constexpr std::uint8_t kPt1 = Code(LightCode::Pattern1);
+constexpr std::uint8_t kPt2 = Code(LightCode::Pattern2);
+constexpr std::uint8_t kPt3 = Code(LightCode::Pattern3);
+constexpr std::uint8_t kPt4 = Code(LightCode::Pattern4);
 
 constexpr bool IsBlinking(std::uint8_t state) {
     return state >= kPt1 && state <= kPt4;
@@ -31,6 +36,7 @@ constexpr bool IsBlinking(std::uint8_t state) {
 
 }  // namespace
 
+// The display counter of a blinking state (2 to 5).
 std::uint8_t CSignalTowerUsbTestDlg::CounterOf(std::uint8_t state) const {
     switch (state) {
         case kPt1:
@@ -82,7 +88,7 @@ void CSignalTowerUsbTestDlg::ShowLedState(std::uint8_t color, ui::ControlId pict
         // Timers 2 to 4 run out within this cycle and change nothing on screen.
         Wnd().KillTimer(kCycleTimer);
         lightTimerOn = 0;
-    } else if (state == 1) {
+    } else if (state == kSteady) {
         SetTierPicture(picture, color, true);
     } else if (IsBlinking(state)) {
         ShowUnitsInState(state);

@@ -117,6 +117,7 @@ bool CSignalTowerUsbTestDlg::WantsDialogKey(ui::Key /*key*/) const {
 }
 
 void CSignalTowerUsbTestDlg::OnDestroy() {
+    ui::Dialog::OnDestroy();
     device_.Reset();
     device_.Close();
     for (int id : {kCycleTimer, kStepTimer, kFlashTimer, kShortFlashTimer}) {

@@ -57,8 +57,8 @@ class CSignalTowerUsbTestDlg : public ui::Dialog {
     // Panel state, readable for the configuration round trip and the tests.
     const InitData& Settings() const { return initData; }
     int DeviceStatus() const { return deviceStatus; }
-    std::uint8_t LedState(std::uint8_t color) const { return ledState[color]; }
-    std::uint8_t SlotRole(int slot) const { return slotRole[static_cast<std::size_t>(slot)]; }
+    std::uint8_t LedState(std::uint8_t color) const { return ledState.at(color); }
+    std::uint8_t SlotRole(int slot) const { return slotRole.at(static_cast<std::size_t>(slot)); }
     int BuzzerIdle() const { return buzzerIdle; }
     bool LightTimerOn() const { return lightTimerOn != 0; }
     std::array<std::uint8_t, 4> BlinkCounters() const {

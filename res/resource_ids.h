@@ -1,15 +1,7 @@
-// Numbers of the program's dialogs, controls, bitmaps and icons.
+// Numbers of the program's bitmaps and icons.
 #pragma once
 
 namespace qv::res {
-
-// Dialog templates.
-inline constexpr int kMainDialog = 102;
-inline constexpr int kConfigDialog = 159;
-
-// Standard command ids.
-inline constexpr int kIdOk = 1;
-inline constexpr int kIdCancel = 2;
 
 // Icons.
 inline constexpr int kAppIcon = 128;
@@ -21,12 +13,8 @@ inline constexpr int kSwitchOffBitmap = 129;
 inline constexpr int kSwitchOnBitmap = 130;
 inline constexpr int kBuzzerStartBitmap = 131;
 inline constexpr int kGearBitmap = 133;
-inline constexpr int kPlaceholderSmall = 134;
-inline constexpr int kPlaceholderTier = 139;
-inline constexpr int kPlaceholderBase = 141;
 inline constexpr int kCapBitmap = 143;
 inline constexpr int kBaseBitmap = 151;
-inline constexpr int kSlotMarkBitmap = 153;
 inline constexpr int kBuzzerStopBitmap = 155;
 inline constexpr int kCountedBuzzBitmap = 156;
 inline constexpr int kColorStripBitmap = 165;

@@ -119,6 +119,15 @@ TEST(SettingsFileSave, WritesSixteenBytesAsInMemory) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
+TEST(SettingsFileSave, TheNewFileKeepsTheOldOnesPermissions) {
+    TempDir dir;
+    const fs::path file = dir.Path() / "initdata.bin";
+    WriteBytes(file, Bytes(16, 0));
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(WriteInitDataFile(file.string(), kDefaults));
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST(SettingsFileSave, ReadOnlyFileIsLeftAsItWas) {
     TempDir dir;
     const fs::path file = dir.Path() / "initdata.bin";

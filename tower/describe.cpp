@@ -14,12 +14,12 @@ std::string describeLight(std::uint8_t code) {
 }
 
 std::string describePitch(std::uint8_t code) {
-    if (code == kPitchDefault) {
-        return "default";
+    if (code == kPitchOff) {
+        return "OFF";
     }
     const std::optional<double> hz = pitchHz(code);
     if (!hz) {
-        return "OFF";
+        return "default";  // 59, and any code outside the table
     }
     char text[32];
     std::snprintf(text, sizeof(text), "%.1f Hz", *hz);

@@ -55,11 +55,6 @@ inline constexpr std::array<double, 13> kPitchHz{1760.0, 1864.7, 1975.5, 2093.0,
                                                  2349.3, 2489.0, 2637.0, 2793.8, 2960.0,
                                                  3136.0, 3322.4, 3520.0};
 
-constexpr bool isValidPitch(std::uint8_t code) {
-    return code == kPitchOff || code == kPitchDefault ||
-           (code >= kFirstPitch && code <= kLastPitch);
-}
-
 // The frequency of a semitone code; empty for OFF, the default and bad codes.
 constexpr std::optional<double> pitchHz(std::uint8_t code) {
     if (code < kFirstPitch || code > kLastPitch) {

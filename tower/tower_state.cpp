@@ -21,7 +21,9 @@ Status TowerState::apply(const Request& request) {
             return Status::Ok;
         }
         case Opcode::SetBuzzer: {
-            if (a[0] > kMaxBuzzerCode || !isValidPitch(a[2]) || !isValidPitch(a[3])) {
+            // The program passes stored pitches on unchecked, so any byte is
+            // taken; one outside the table sounds at the default pitch.
+            if (a[0] > kMaxBuzzerCode) {
                 return Status::BadArgs;
             }
             buzzer_ = BuzzerSetting{a[0], a[1], a[2], a[3]};

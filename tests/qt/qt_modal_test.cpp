@@ -54,14 +54,22 @@ TEST(QtKeys, EnterAndEscapeDoNothingWhereTheDialogDeclinesThem) {
     });
 }
 
-TEST(QtKeys, EnterPressesTheDefaultButtonAndEscapeCancels) {
+TEST(QtKeys, EnterPressesTheFocusedOrElseTheDefaultButtonAndEscapeCancels) {
     QtBackend backend;
+    ScriptedDialog focused(kDialog);
+    RunScripted(backend, focused, [](QtWindow& w) {
+        w.Widget(2)->setFocus();  // a focused button takes Enter for itself
+        QTest::keyClick(w.Widget(2), Qt::Key_Return);
+    });
+    ASSERT_FALSE(focused.commands.empty());
+    EXPECT_EQ(focused.commands.front(), (Command{2, Notification::Clicked}));
+
     ScriptedDialog enter(kDialog);
     EXPECT_EQ(RunScripted(
                   backend, enter,
                   [](QtWindow& w) {
-                      w.Widget(7)->setFocus();  // whatever has the focus
-                      QTest::keyClick(w.Widget(7), Qt::Key_Return);
+                      w.setFocus();  // no button has the focus
+                      QTest::keyClick(&w, Qt::Key_Return);
                   },
                   AfterScript::LeaveOpen),
               kResultOk);
@@ -203,6 +211,15 @@ TEST(QtSignals, ATerminationSignalEndsNestedDialogsThenClosesTheMainWindow) {
     EXPECT_EQ(main.closes, 1);
     EXPECT_EQ(mainResult, kResultCancel);
     EXPECT_TRUE(main.destroyed);
+}
+
+TEST(QtSignals, ATerminationSignalClosesTheStartUpErrorBox) {
+    QtBackend backend;
+    backend.CloseOnSignals();
+    QTimer::singleShot(50, [] { std::raise(SIGTERM); });
+    backend.ShowStartupError("The device library cannot be loaded", "Error");
+    // Reaching this line is the check: the box's loop ended.
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST(QtPanel, TheMainWindowRunsAndShutsDownInOrder) {

@@ -138,9 +138,7 @@ TEST_F(LibraryAndTower, OutOfRangeCodesAreRefusedAndChangeNothing) {
     const std::vector<std::function<int()>> refused{
         [] { return SLT_SetLight(9, 1); },         [] { return SLT_SetLight(15, 1); },
         [] { return SLT_SetLight(10, 6); },        [] { return SLT_SetLight(255, 255); },
-        [] { return SLT_SetBuzEx(6, 0, 59, 59); }, [] { return SLT_SetBuzEx(1, 0, 19, 59); },
-        [] { return SLT_SetBuzEx(1, 0, 34, 59); }, [] { return SLT_SetBuzEx(1, 0, 59, 58); },
-        [] { return SLT_SetBuzEx(1, 0, 59, 60); }, [] { return SLT_SetBuzEx(1, 1, 0, 255); },
+        [] { return SLT_SetBuzEx(6, 0, 59, 59); }, [] { return SLT_SetBuzEx(255, 1, 21, 21); },
     };
     for (std::size_t i = 0; i < refused.size(); ++i) {
         EXPECT_LT(refused[i](), 0) << "case " << i;
@@ -148,6 +146,17 @@ TEST_F(LibraryAndTower, OutOfRangeCodesAreRefusedAndChangeNothing) {
     // Still connected, and the tower logged no change for any of them.
     ASSERT_EQ(SLT_SetLight(10, 1), 0);
     expectLog("light unit=10 code=1");
+}
+
+// Stored pitches reach the device unchecked; one outside the table is played
+// at the default pitch rather than refused.
+TEST_F(LibraryAndTower, PitchesOutsideTheTableAreTakenAsTheDefault) {
+    startTower();
+    ASSERT_EQ(SLT_Open(), 0);
+    expectLog("client connected");
+    EXPECT_EQ(SLT_SetBuzEx(2, 0, 200, 19), 0);
+    expectLog("buzzer code=2 count=0 pitchA=200 pitchB=19");
+    EXPECT_EQ(SLT_SetBuzEx(0, 0, 200, 19), 0);
 }
 
 TEST_F(LibraryAndTower, AStoppedTowerFailsFastAndIsFoundAgainAfterARestart) {

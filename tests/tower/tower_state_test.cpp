@@ -38,9 +38,8 @@ TEST(TowerState, AppliesEveryValidCode) {
 
 TEST(TowerState, OutOfRangeCodesChangeNothing) {
     const std::vector<Request> bad{
-        light(9, 1),          light(15, 1),         light(10, 6),         light(0, 0),
-        light(255, 255),      buzzer(6, 0, 59, 59), buzzer(1, 0, 19, 59), buzzer(1, 0, 34, 59),
-        buzzer(1, 0, 59, 58), buzzer(1, 0, 59, 60), buzzer(1, 0, 0, 59),  buzzer(255, 1, 21, 21),
+        light(9, 1),     light(15, 1),         light(10, 6),           light(0, 0),
+        light(255, 255), buzzer(6, 0, 59, 59), buzzer(255, 1, 21, 21),
     };
     TowerState state;
     state.apply(light(11, 2));
@@ -100,6 +99,8 @@ TEST(Describe, BuzzerTextShowsPatternPitchesAndRepeats) {
               "Buzzer: pt2, A 2349.3 Hz / B OFF, 3 times left");
     EXPECT_EQ(describeBuzzer(BuzzerSetting{1, 0, 59, 33}, 5000),
               "Buzzer: continuous, A default / B 3520.0 Hz, until stopped");
+    EXPECT_EQ(describeBuzzer(BuzzerSetting{1, 0, 200, 19}, 0),
+              "Buzzer: continuous, A default / B default, until stopped");
     EXPECT_EQ(describeLight(0), "off");
     EXPECT_EQ(describeLight(1), "steady");
     EXPECT_EQ(describeLight(5), "LED pt4");

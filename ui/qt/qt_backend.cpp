@@ -80,6 +80,11 @@ void QtBackend::AfterNestedLoop() {
 
 void QtBackend::ShutdownStep() {
     if (open_.empty()) {
+        // No dialog yet (the start-up error box, say): end whatever modal
+        // loop runs, as its close box would.
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modal->close();
+        }
         return;
     }
     QtWindow& innermost = *open_.back();

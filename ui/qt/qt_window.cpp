@@ -329,6 +329,13 @@ void QtWindow::DialogKey(Key key) {
         dialog_.OnCommand(kResultCancel, Notification::Clicked);
         return;
     }
+    // Enter presses the focused push button, else the default one.
+    for (const QtControl& control : controls_) {
+        if (control.tpl->kind == ControlKind::PushButton && focusWidget() == control.widget.get()) {
+            dialog_.OnCommand(control.tpl->id, Notification::Clicked);
+            return;
+        }
+    }
     for (const QtControl& control : controls_) {
         if (Has(*control.tpl, style::kDefault)) {
             dialog_.OnCommand(control.tpl->id, Notification::Clicked);
