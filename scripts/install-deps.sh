@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick x11-utils openbox python3
   fonts-dejavu-core desktop-file-utils appstream
-  dpkg-dev file lintian
+  dpkg-dev file lintian time procps
 )
 
 missing=()
