@@ -232,6 +232,10 @@ TEST(QtPanel, TheMainWindowRunsAndShutsDownInOrder) {
         EXPECT_TRUE(w.GetWindowText().ends_with(" ver. 1.0.0"));
         // The cap sits on top, as tall as a tier.
         EXPECT_EQ(w.Widget(kTowerPictureIds[0])->height(), w.DialogUnitsToPixelsY(24));
+        // A picture button tells screen readers and the pointer what it does.
+        const QWidget& red = *w.Widget(kSlotButtonIds[1]);
+        EXPECT_EQ(red.accessibleName(), QStringLiteral("Switch red unit on"));
+        EXPECT_EQ(red.toolTip(), red.accessibleName());
         w.close();
     });
     EXPECT_EQ(backend.RunModal(panel, nullptr), kResultCancel);
