@@ -83,7 +83,9 @@ TEST(QtWindowGeometry, ControlsSitAtTheirConvertedTemplateRects) {
         EXPECT_EQ(w.Widget(1028)->size(), QSize(24, 72));
         EXPECT_EQ(w.Widget(9999), nullptr);
         EXPECT_FALSE(w.HasControl(9999));
-        EXPECT_THROW(w.ShowControl(9999, false), std::out_of_range);
+        // A control the template lacks is skipped, not a crash.
+        w.ShowControl(9999, false);
+        EXPECT_EQ(w.SliderGetPosition(9999), 0);
     });
 }
 
@@ -101,8 +103,10 @@ TEST(QtWindowPictures, APictureTakesItsImageSizeAndKeepsItsTopLeft) {
         w.SetPicture(1067, Image{});
         EXPECT_TRUE(picture.pixmap().isNull());
         EXPECT_EQ(picture.geometry(), QRect(topLeft, QSize(50, 80)));
-        // A picture of another kind of control is refused.
-        EXPECT_THROW(w.SetPicture(1006, image), std::invalid_argument);
+        // A picture for another kind of control is refused and changes nothing.
+        const QIcon before = dynamic_cast<QPushButton&>(*w.Widget(1006)).icon();
+        w.SetPicture(1006, image);
+        EXPECT_EQ(dynamic_cast<QPushButton&>(*w.Widget(1006)).icon().cacheKey(), before.cacheKey());
     });
 }
 

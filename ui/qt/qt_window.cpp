@@ -12,7 +12,6 @@
 #include <QSlider>
 
 #include <algorithm>
-#include <stdexcept>
 #include <string>
 
 #include "res/artwork_sizes.h"
@@ -241,12 +240,22 @@ const QtControl* QtWindow::Find(ControlId id) const {
     return it == controls_.end() ? nullptr : &*it;
 }
 
-const QtControl& QtWindow::Get(ControlId id) const {
+// A control the template lacks, or one of another kind, is a fault in the
+// dialog's code; the operation is skipped with a warning rather than stopping
+// the program from inside the event loop.
+template <typename W>
+bool QtWindow::Holds(ControlId id) const {
     const QtControl* control = Find(id);
-    if (control == nullptr) {
-        throw std::out_of_range("no control " + std::to_string(id));
+    if (control != nullptr && dynamic_cast<W*>(control->widget.get()) != nullptr) {
+        return true;
     }
-    return *control;
+    qWarning("qvusb-demo: dialog %d has no such control %d", dialog_.Template().id, id);
+    return false;
+}
+
+// Only after Holds() has said yes.
+const QtControl& QtWindow::Get(ControlId id) const {
+    return *Find(id);
 }
 
 QtControl& QtWindow::Get(ControlId id) {
@@ -255,11 +264,7 @@ QtControl& QtWindow::Get(ControlId id) {
 
 template <typename W>
 W& QtWindow::As(ControlId id) const {
-    W* widget = dynamic_cast<W*>(Get(id).widget.get());
-    if (widget == nullptr) {
-        throw std::invalid_argument("control " + std::to_string(id) + " is of another kind");
-    }
-    return *widget;
+    return static_cast<W&>(*Get(id).widget);
 }
 
 QWidget* QtWindow::Widget(ControlId id) const {
@@ -391,14 +396,23 @@ void QtWindow::FocusWindow() {
 }
 
 void QtWindow::ShowControl(ControlId id, bool visible) {
+    if (!Holds<QWidget>(id)) {
+        return;
+    }
     Get(id).widget->setVisible(visible);
 }
 
 void QtWindow::EnableControl(ControlId id, bool enabled) {
+    if (!Holds<QWidget>(id)) {
+        return;
+    }
     Get(id).widget->setEnabled(enabled);
 }
 
 void QtWindow::SetControlTip(ControlId id, std::string_view tip) {
+    if (!Holds<QWidget>(id)) {
+        return;
+    }
     QWidget& widget = *Get(id).widget;
     const QString value = ToQString(tip);
     widget.setAccessibleName(value);
@@ -406,6 +420,9 @@ void QtWindow::SetControlTip(ControlId id, std::string_view tip) {
 }
 
 void QtWindow::SetControlText(ControlId id, std::string_view text) {
+    if (!Holds<QWidget>(id)) {
+        return;
+    }
     const QtControl& control = Get(id);
     const QString value = ToQString(text);
     switch (control.tpl->kind) {
@@ -434,6 +451,9 @@ void QtWindow::SetControlText(ControlId id, std::string_view text) {
 }
 
 void QtWindow::SetPicture(ControlId id, const Image& image) {
+    if (!Holds<QLabel>(id)) {
+        return;
+    }
     Get(id).templateImagePending = false;
     QLabel& label = As<QLabel>(id);
     if (image.IsNull()) {
@@ -447,6 +467,9 @@ void QtWindow::SetPicture(ControlId id, const Image& image) {
 }
 
 void QtWindow::SetButtonImage(ControlId id, const Image& image) {
+    if (!Holds<QPushButton>(id)) {
+        return;
+    }
     Get(id).templateImagePending = false;
     QPushButton& button = As<QPushButton>(id);
     const auto* pixels = image.PixelsAs<QtPixels>();
@@ -456,6 +479,9 @@ void QtWindow::SetButtonImage(ControlId id, const Image& image) {
 }
 
 void QtWindow::SetButtonIcon(ControlId id, const Image& icon) {
+    if (!Holds<QPushButton>(id)) {
+        return;
+    }
     Get(id).templateImagePending = false;
     QPushButton& button = As<QPushButton>(id);
     const auto* pixels = icon.PixelsAs<QtPixels>();
@@ -501,6 +527,9 @@ void QtWindow::SetRadioGroup(ControlId first, int index) {
 }
 
 void QtWindow::ListAddItem(ControlId id, std::string_view text, int imageIndex) {
+    if (!Holds<QComboBox>(id)) {
+        return;
+    }
     QtControl& control = Get(id);
     QComboBox& list = As<QComboBox>(id);
     const int selection = list.currentIndex();
@@ -514,6 +543,9 @@ void QtWindow::ListAddItem(ControlId id, std::string_view text, int imageIndex) 
 }
 
 void QtWindow::ListSetImages(ControlId id, const Image& strip, int cellWidth, int cellHeight) {
+    if (!Holds<QComboBox>(id)) {
+        return;
+    }
     QtControl& control = Get(id);
     QComboBox& list = As<QComboBox>(id);
     const auto* pixels = strip.PixelsAs<QtPixels>();
@@ -531,25 +563,40 @@ void QtWindow::ListSetImages(ControlId id, const Image& strip, int cellWidth, in
 }
 
 int QtWindow::ListGetSelection(ControlId id) const {
+    if (!Holds<QComboBox>(id)) {
+        return -1;
+    }
     return As<QComboBox>(id).currentIndex();
 }
 
 void QtWindow::ListSetSelection(ControlId id, int index) {
+    if (!Holds<QComboBox>(id)) {
+        return;
+    }
     QComboBox& list = As<QComboBox>(id);
     list.setCurrentIndex(index >= 0 && index < list.count() ? index : -1);
 }
 
 void QtWindow::SliderSetTicFrequency(ControlId id, int frequency) {
+    if (!Holds<QSlider>(id)) {
+        return;
+    }
     As<QSlider>(id).setTickInterval(frequency);
 }
 
 void QtWindow::SliderSetRange(ControlId id, int minimum, int maximum) {
+    if (!Holds<QSlider>(id)) {
+        return;
+    }
     QSlider& slider = As<QSlider>(id);
     const QSignalBlocker quiet(slider);
     slider.setRange(minimum, std::max(minimum, maximum));
 }
 
 void QtWindow::SliderSetPosition(ControlId id, int position) {
+    if (!Holds<QSlider>(id)) {
+        return;
+    }
     QSlider& slider = As<QSlider>(id);
     {
         const QSignalBlocker quiet(slider);
@@ -560,18 +607,30 @@ void QtWindow::SliderSetPosition(ControlId id, int position) {
 }
 
 int QtWindow::SliderGetPosition(ControlId id) const {
+    if (!Holds<QSlider>(id)) {
+        return 0;
+    }
     return As<QSlider>(id).value();
 }
 
 void QtWindow::SpinSetRange(ControlId id, int minimum, int maximum) {
+    if (!Holds<SpinArrows>(id)) {
+        return;
+    }
     As<SpinArrows>(id).SetRange(minimum, maximum);
 }
 
 void QtWindow::SpinSetPosition(ControlId id, int position) {
+    if (!Holds<SpinArrows>(id)) {
+        return;
+    }
     As<SpinArrows>(id).SetPosition(position);
 }
 
 int QtWindow::SpinGetPosition(ControlId id) {
+    if (!Holds<SpinArrows>(id)) {
+        return 0;
+    }
     return As<SpinArrows>(id).Position();
 }
 

@@ -100,6 +100,8 @@ class QtWindow final : public QDialog, public Window {
     void DialogKey(Key key);
 
     const QtControl* Find(ControlId id) const;
+    template <typename W>
+    bool Holds(ControlId id) const;
     QtControl& Get(ControlId id);
     const QtControl& Get(ControlId id) const;
     template <typename W>
