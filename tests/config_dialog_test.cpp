@@ -141,7 +141,9 @@ TEST_F(ConfigDialogTest, TierWithoutColorCutsTheTower) {
 TEST_F(ConfigDialogTest, SameColorTwiceIsRefusedUntilChanged) {
     Open();
     RunConfig([&](ui::HeadlessWindow& w) {
+        EXPECT_FALSE(w.FocusOnWindow());
         w.SelectItem(kColorListIds[2], 0);  // R, Y, R
+        EXPECT_TRUE(w.FocusOnWindow()) << "a color change moves the focus to the dialog";
         w.Click(kOk);
         EXPECT_FALSE(w.Result().has_value()) << "the dialog stays open";
         ASSERT_EQ(backend.MessageBoxes().size(), 1U);

@@ -72,6 +72,7 @@ class HeadlessWindow final : public Window, private TimerSink {
     bool TimerRunning(int id) const;
     std::int64_t TimerDueIn(int id) const;
     Dialog& Owned() const { return dialog_; }
+    bool FocusOnWindow() const { return focusOnWindow_; }
 
     // What a user does.
     void Click(ControlId id);                  // a push button, or an automatic radio button
