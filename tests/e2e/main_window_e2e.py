@@ -69,6 +69,28 @@ def test_start_press_and_close():
         s.close()
 
 
+def test_keyboard_reaches_the_slot_buttons():
+    s = session()
+    try:
+        demo = s.start_demo()
+        window = s.find_window(MAIN_TITLE)
+        wait_for(lambda: len(s.calls()) >= 2, 10, "start-up calls")
+        # Button "1" is hidden for three units, so Tab lands on "2" (red);
+        # Enter does nothing there, Space presses it.
+        s.key(window, "Tab")
+        s.key(window, "Return")
+        s.key(window, "space")
+        wait_for(lambda: "SLT_SetLight(10, 1)" in s.calls(), 10, "the light command")
+        check(s.calls().count("SLT_SetLight(10, 1)") == 1, f"one press only: {s.calls()}")
+        s.key(window, "Tab")
+        s.key(window, "space")  # "3": yellow
+        wait_for(lambda: "SLT_SetLight(11, 1)" in s.calls(), 10, "the second unit")
+        demo.send_signal(signal.SIGINT)
+        check(wait_exit(demo) == 0, "exit status after SIGINT")
+    finally:
+        s.close()
+
+
 def test_failed_first_reset_reopens():
     s = session(results={"Reset": [-1, 0]})
     try:
@@ -119,5 +141,6 @@ def test_read_only_settings_show_one_error_at_exit():
         s.close()
 
 
-run([test_start_press_and_close, test_failed_first_reset_reopens, test_second_copy_exits_silently,
+run([test_start_press_and_close, test_keyboard_reaches_the_slot_buttons,
+     test_failed_first_reset_reopens, test_second_copy_exits_silently,
      test_read_only_settings_show_one_error_at_exit])
