@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace qv {
 
@@ -33,28 +34,21 @@ InstanceGuard::InstanceGuard(const std::string& name, const std::string& runtime
         return;
     }
     const std::string path = dir + "/" + name + ".lock";
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ < 0) {
+    UniqueFd lock(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!lock.valid()) {
         return;
     }
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+    if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
         state_ = State::Acquired;
+        lock_ = std::move(lock);
         return;
     }
     state_ = errno == EWOULDBLOCK ? State::AlreadyRunning : State::Unavailable;
-    ::close(fd_);
-    fd_ = -1;
 }
 
-InstanceGuard::~InstanceGuard() {
-    Release();
-}
-
+// Closing the last descriptor of the lock file drops the lock.
 void InstanceGuard::Release() {
-    if (fd_ >= 0) {
-        ::close(fd_);  // closing the last descriptor drops the lock
-        fd_ = -1;
-    }
+    lock_.reset();
 }
 
 }  // namespace qv

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "common/unique_fd.h"
+
 namespace qv {
 
 class InstanceGuard {
@@ -18,7 +20,6 @@ class InstanceGuard {
     // `runtimeDir` is $XDG_RUNTIME_DIR; when it is not an absolute path a
     // private folder in /tmp stands in for it.
     InstanceGuard(const std::string& name, const std::string& runtimeDir);
-    ~InstanceGuard();
     InstanceGuard(const InstanceGuard&) = delete;
     InstanceGuard& operator=(const InstanceGuard&) = delete;
 
@@ -27,7 +28,7 @@ class InstanceGuard {
     void Release();
 
   private:
-    int fd_ = -1;
+    UniqueFd lock_;
     State state_ = State::Unavailable;
 };
 

@@ -9,33 +9,11 @@
 #include <cstdlib>
 #include <random>
 
+#include "common/unique_fd.h"
+
 namespace qv {
 
 namespace {
-
-// Closes a file descriptor when it goes out of scope.
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return fd_; }
-    bool Valid() const { return fd_ >= 0; }
-    // Closes now and reports whether the close succeeded.
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
 
 bool IsDirectory(const std::string& path) {
     struct stat st {};
@@ -152,15 +130,15 @@ std::array<std::uint8_t, kSettingsFileSize> EncodeInitData(const InitData& data)
 
 InitData ReadInitDataFile(const std::string& path) {
     // Non-blocking, so that a FIFO in the file's place cannot hang the start.
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat st {};
-    if (!file.Valid() || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!file.valid() || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return kDefaultInitData;
     }
     std::array<std::uint8_t, kSettingsFileSize> bytes{};
     std::size_t got = 0;
     while (got < bytes.size()) {
-        const ssize_t n = ::read(file.Get(), bytes.data() + got, bytes.size() - got);
+        const ssize_t n = ::read(file.get(), bytes.data() + got, bytes.size() - got);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -182,15 +160,15 @@ bool WriteInitDataFile(const std::string& path, const InitData& data) {
         return false;
     }
     std::string temporary;
-    FileDescriptor file(CreateTemporaryBeside(path, 0666, temporary));
-    if (!file.Valid()) {
+    UniqueFd file(CreateTemporaryBeside(path, 0666, temporary));
+    if (!file.valid()) {
         return false;
     }
     const auto bytes = EncodeInitData(data);
     // The new file keeps the permissions of the one it replaces.
-    const bool written = WriteAll(file.Get(), bytes) &&
-                         (!replacing || ::fchmod(file.Get(), old.st_mode & 07777) == 0) &&
-                         ::fsync(file.Get()) == 0 && file.Close() &&
+    const bool written = WriteAll(file.get(), bytes) &&
+                         (!replacing || ::fchmod(file.get(), old.st_mode & 07777) == 0) &&
+                         ::fsync(file.get()) == 0 && file.close() &&
                          ::rename(temporary.c_str(), path.c_str()) == 0;
     if (!written) {
         ::unlink(temporary.c_str());

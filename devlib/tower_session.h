@@ -5,9 +5,9 @@
 #include <chrono>
 #include <mutex>
 
+#include "common/unique_fd.h"
 #include "devlib/result_codes.h"
 #include "tower/tower_protocol.h"
-#include "tower/unique_fd.h"
 
 namespace qv::devlib {
 
@@ -27,7 +27,7 @@ class TowerSession {
     Result exchange(const tower::Request& request);
 
     std::mutex mutex_;
-    tower::UniqueFd fd_;
+    UniqueFd fd_;
 };
 
 TowerSession& session();

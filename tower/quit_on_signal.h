@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "tower/unique_fd.h"
+#include "common/unique_fd.h"
 
 namespace qv::tower {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tower/unique_fd.h"
+#include "common/unique_fd.h"
 
 namespace qv::tower {
 

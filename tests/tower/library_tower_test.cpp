@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/unique_fd.h"
 #include "device/tower_api.h"
 #include "raw_client.h"
-#include "tower/unique_fd.h"
 #include "tower_process.h"
 
 namespace qv::tests {
@@ -69,7 +69,7 @@ TEST_F(LibraryAndTower, WithoutATowerOpenIsUndetectedAndCommandsFail) {
     EXPECT_LT(SLT_SetBuzEx(1, 0, 59, 59), 0);
 
     // A socket file left behind by a tower that died is no tower either.
-    tower::UniqueFd stale(::socket(AF_UNIX, SOCK_STREAM, 0));
+    UniqueFd stale(::socket(AF_UNIX, SOCK_STREAM, 0));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const std::string path = runtime_.socketPath();

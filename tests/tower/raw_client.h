@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
+#include "common/unique_fd.h"
 #include "tower/tower_protocol.h"
-#include "tower/unique_fd.h"
 
 namespace qv::tests {
 
@@ -27,7 +27,7 @@ class RawClient {
     void close() { fd_.reset(); }
 
   private:
-    tower::UniqueFd fd_;
+    UniqueFd fd_;
 };
 
 }  // namespace qv::tests

@@ -20,8 +20,8 @@ TowerProcess::TowerProcess(const std::vector<std::string>& extraArgs) {
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe2 failed");
     }
-    tower::UniqueFd readEnd(fds[0]);
-    tower::UniqueFd writeEnd(fds[1]);
+    UniqueFd readEnd(fds[0]);
+    UniqueFd writeEnd(fds[1]);
 
     std::vector<std::string> args{QV_TOWER_BINARY, "-platform", "offscreen", "--log"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tower/unique_fd.h"
+#include "common/unique_fd.h"
 
 namespace qv::tests {
 
@@ -38,7 +38,7 @@ class TowerProcess {
     void stop();
 
     pid_t pid_ = -1;
-    tower::UniqueFd output_;
+    UniqueFd output_;
     std::string pending_;
 };
 

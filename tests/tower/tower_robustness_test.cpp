@@ -10,9 +10,9 @@
 #include <random>
 #include <vector>
 
+#include "common/unique_fd.h"
 #include "device/tower_api.h"
 #include "raw_client.h"
-#include "tower/unique_fd.h"
 #include "tower_process.h"
 
 namespace qv::tests {
@@ -101,7 +101,7 @@ TEST_F(TowerRobustness, ASecondTowerRefusesToStartBesideALiveOne) {
 TEST_F(TowerRobustness, ReplacesAStaleSocketButNeverAForeignFile) {
     const std::string path = runtime_.socketPath();
     {
-        tower::UniqueFd stale(::socket(AF_UNIX, SOCK_STREAM, 0));
+        UniqueFd stale(::socket(AF_UNIX, SOCK_STREAM, 0));
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::memcpy(address.sun_path, path.c_str(), path.size() + 1);

@@ -29,16 +29,16 @@ SignalPipe::SignalPipe(std::function<void()> onSignal) : onSignal_(std::move(onS
         ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) != 0) {
         return;
     }
-    readEnd_ = OwnedFd(fds[0]);
-    writeEnd_ = OwnedFd(fds[1]);
-    notifier_ = std::make_unique<QSocketNotifier>(readEnd_.Get(), QSocketNotifier::Read);
+    readEnd_ = UniqueFd(fds[0]);
+    writeEnd_ = UniqueFd(fds[1]);
+    notifier_ = std::make_unique<QSocketNotifier>(readEnd_.get(), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] {
         char drained[16];
-        while (::recv(readEnd_.Get(), drained, sizeof(drained), 0) > 0) {
+        while (::recv(readEnd_.get(), drained, sizeof(drained), 0) > 0) {
         }
         onSignal_();
     });
-    gWakeFd = writeEnd_.Get();
+    gWakeFd = writeEnd_.get();
     struct sigaction action {};
     action.sa_handler = OnShutdownSignal;
     sigemptyset(&action.sa_mask);

@@ -12,38 +12,9 @@
 #include <memory>
 #include <utility>
 
-#include <unistd.h>
+#include "common/unique_fd.h"
 
 namespace qv::ui {
-
-// Owns one file descriptor.
-class OwnedFd {
-  public:
-    OwnedFd() = default;
-    explicit OwnedFd(int fd) : fd_(fd) {}
-    OwnedFd(OwnedFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    OwnedFd& operator=(OwnedFd&& other) noexcept {
-        if (this != &other) {
-            Close();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    OwnedFd(const OwnedFd&) = delete;
-    OwnedFd& operator=(const OwnedFd&) = delete;
-    ~OwnedFd() { Close(); }
-
-    int Get() const { return fd_; }
-
-  private:
-    void Close() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = -1;
-    }
-    int fd_ = -1;
-};
 
 class SignalPipe {
   public:
@@ -58,8 +29,8 @@ class SignalPipe {
     static constexpr std::array kSignals{SIGTERM, SIGINT, SIGHUP};
 
     std::function<void()> onSignal_;
-    OwnedFd readEnd_;
-    OwnedFd writeEnd_;
+    UniqueFd readEnd_;
+    UniqueFd writeEnd_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::array<struct sigaction, kSignals.size()> previous_{};
 };

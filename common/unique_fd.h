@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace qv::tower {
+namespace qv {
 
 class UniqueFd {
   public:
@@ -31,9 +31,12 @@ class UniqueFd {
         }
         fd_ = fd;
     }
+    // Closes now and says whether the close succeeded, which for a file just
+    // written tells whether its data reached the file system.
+    bool close() { return ::close(release()) == 0; }
 
   private:
     int fd_ = -1;
 };
 
-}  // namespace qv::tower
+}  // namespace qv
