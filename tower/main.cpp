@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "tower/quit_on_signal.h"
+#include "common/signal_pipe.h"
 #include "tower/runtime_path.h"
 #include "tower/tower_server.h"
 #include "tower/tower_window.h"
@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const QuitOnSignal quitOnSignal;
+    // A signal quits the normal way, so the socket file is removed.
+    const qv::SignalPipe quitOnSignal([] { QCoreApplication::quit(); });
     const TowerLog log(parser.isSet(logOption));
     TowerServer server(log);
     QString error;

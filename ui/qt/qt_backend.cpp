@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
+#include "common/signal_pipe.h"
 #include "ui/qt/qt_window.h"
-#include "ui/qt/signal_pipe.h"
 
 // The artwork is compiled into this library; a static library's resources
 // must be registered by hand.

@@ -11,10 +11,13 @@
 #include "ui/dialog.h"
 #include "ui/window.h"
 
+namespace qv {
+class SignalPipe;
+}  // namespace qv
+
 namespace qv::ui {
 
 class QtWindow;
-class SignalPipe;
 
 class QtBackend final : public Backend {
   public:
@@ -44,7 +47,7 @@ class QtBackend final : public Backend {
     void ShutdownStep();
 
     std::vector<QtWindow*> open_;  // innermost last
-    std::unique_ptr<SignalPipe> signals_;
+    std::unique_ptr<qv::SignalPipe> signals_;
     std::unique_ptr<QObject> context_;  // for queued steps that must not outlive the backend
     bool closing_ = false;
 };

@@ -14,7 +14,7 @@
 
 #include "common/unique_fd.h"
 
-namespace qv::ui {
+namespace qv {
 
 class SignalPipe {
   public:
@@ -35,4 +35,4 @@ class SignalPipe {
     std::array<struct sigaction, kSignals.size()> previous_{};
 };
 
-}  // namespace qv::ui
+}  // namespace qv

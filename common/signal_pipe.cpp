@@ -1,10 +1,10 @@
-#include "ui/qt/signal_pipe.h"
+#include "common/signal_pipe.h"
 
 #include <sys/socket.h>
 
 #include <cerrno>
 
-namespace qv::ui {
+namespace qv {
 
 namespace {
 
@@ -58,4 +58,4 @@ SignalPipe::~SignalPipe() {
     gWakeFd = -1;
 }
 
-}  // namespace qv::ui
+}  // namespace qv
