@@ -2,38 +2,21 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <utility>
 
+#include "common/runtime_dir.h"
+
 namespace qv {
 
-namespace {
-
-// A folder only this user can enter: /tmp/qvusb-<uid>, refused when it is a
-// link or belongs to someone else.
-std::string PrivateFallbackDir() {
-    const std::string dir = "/tmp/qvusb-" + std::to_string(::getuid());
-    ::mkdir(dir.c_str(), 0700);
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
-        (st.st_mode & 077) != 0) {
-        return {};
-    }
-    return dir;
-}
-
-}  // namespace
-
 InstanceGuard::InstanceGuard(const std::string& name, const std::string& runtimeDir) {
-    const std::string dir =
-        !runtimeDir.empty() && runtimeDir.front() == '/' ? runtimeDir : PrivateFallbackDir();
-    if (dir.empty()) {
+    const RuntimeDir dir = ResolveRuntimeDir(runtimeDir.c_str(), "/tmp", ::getuid(), true);
+    if (dir.error != RuntimeDirError::None) {
         return;
     }
-    const std::string path = dir + "/" + name + ".lock";
+    const std::string path = dir.path + "/" + name + ".lock";
     UniqueFd lock(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!lock.valid()) {
         return;

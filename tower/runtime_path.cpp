@@ -1,10 +1,10 @@
 #include "tower/runtime_path.h"
 
-#include <sys/stat.h>
+#include "common/runtime_dir.h"
+
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 
 namespace qv::tower {
@@ -31,32 +31,23 @@ SocketPath failure(PathError error) {
 }  // namespace
 
 bool isPrivateDir(const std::string& dir, uid_t uid) {
-    struct stat info {};
-    if (::lstat(dir.c_str(), &info) != 0) {
-        return false;
-    }
-    return S_ISDIR(info.st_mode) && info.st_uid == uid && (info.st_mode & 077) == 0;
+    return IsPrivateDir(dir, uid);
 }
 
 SocketPath resolveSocketPath(const char* xdgRuntimeDir, std::string_view tmpRoot, uid_t uid,
                              DirMode mode) {
-    if (xdgRuntimeDir != nullptr && xdgRuntimeDir[0] == '/') {
-        return finish(xdgRuntimeDir);
+    RuntimeDir dir = ResolveRuntimeDir(xdgRuntimeDir, tmpRoot, uid, mode == DirMode::Create);
+    switch (dir.error) {
+        case RuntimeDirError::None:
+            return finish(std::move(dir.path));
+        case RuntimeDirError::Missing:
+            return failure(PathError::Missing);
+        case RuntimeDirError::Unsafe:
+            return failure(PathError::Unsafe);
+        case RuntimeDirError::CannotCreate:
+            break;
     }
-    std::string dir(tmpRoot);
-    dir += "/qvusb-";
-    dir += std::to_string(uid);
-    if (mode == DirMode::Create && ::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        return failure(PathError::CannotCreate);
-    }
-    struct stat info {};
-    if (::lstat(dir.c_str(), &info) != 0) {
-        return failure(errno == ENOENT ? PathError::Missing : PathError::Unsafe);
-    }
-    if (!isPrivateDir(dir, uid)) {
-        return failure(PathError::Unsafe);
-    }
-    return finish(std::move(dir));
+    return failure(PathError::CannotCreate);
 }
 
 SocketPath defaultSocketPath(DirMode mode) {
