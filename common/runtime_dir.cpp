@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 namespace qv {
 
@@ -35,10 +34,6 @@ RuntimeDir ResolveRuntimeDir(const char* xdgRuntimeDir, std::string_view tmpRoot
         return {RuntimeDirError::Unsafe, {}};
     }
     return {RuntimeDirError::None, std::move(dir)};
-}
-
-RuntimeDir DefaultRuntimeDir(bool create) {
-    return ResolveRuntimeDir(std::getenv("XDG_RUNTIME_DIR"), "/tmp", ::getuid(), create);
 }
 
 }  // namespace qv

@@ -26,9 +26,6 @@ struct RuntimeDir {
 RuntimeDir ResolveRuntimeDir(const char* xdgRuntimeDir, std::string_view tmpRoot, uid_t uid,
                              bool create);
 
-// The same for this process: its environment, /tmp and its user.
-RuntimeDir DefaultRuntimeDir(bool create);
-
 // A real folder (not a link) owned by `uid` that nobody else may use.
 bool IsPrivateDir(const std::string& dir, uid_t uid);
 

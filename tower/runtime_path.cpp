@@ -30,10 +30,6 @@ SocketPath failure(PathError error) {
 
 }  // namespace
 
-bool isPrivateDir(const std::string& dir, uid_t uid) {
-    return IsPrivateDir(dir, uid);
-}
-
 SocketPath resolveSocketPath(const char* xdgRuntimeDir, std::string_view tmpRoot, uid_t uid,
                              DirMode mode) {
     RuntimeDir dir = ResolveRuntimeDir(xdgRuntimeDir, tmpRoot, uid, mode == DirMode::Create);

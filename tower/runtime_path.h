@@ -35,7 +35,4 @@ SocketPath resolveSocketPath(const char* xdgRuntimeDir, std::string_view tmpRoot
 // The same for this process: its environment, /tmp and its user.
 SocketPath defaultSocketPath(DirMode mode);
 
-// A real directory (not a symlink) owned by `uid` that nobody else may use.
-bool isPrivateDir(const std::string& dir, uid_t uid);
-
 }  // namespace qv::tower
