@@ -7,13 +7,14 @@
 #include <cerrno>
 #include <utility>
 
-#include "common/runtime_dir.h"
+#include "link/runtime_dir.h"
 
 namespace qv {
 
 InstanceGuard::InstanceGuard(const std::string& name, const std::string& runtimeDir) {
-    const RuntimeDir dir = ResolveRuntimeDir(runtimeDir.c_str(), "/tmp", ::getuid(), true);
-    if (dir.error != RuntimeDirError::None) {
+    const link::RuntimeDir dir =
+        link::ResolveRuntimeDir(runtimeDir.c_str(), "/tmp", ::getuid(), true);
+    if (dir.error != link::RuntimeDirError::None) {
         return;
     }
     const std::string path = dir.path + "/" + name + ".lock";

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "app/settings_file.h"
 #include "device/tower_device.h"
+#include "settings/settings_file.h"
 #include "ui/backend.h"
 
 namespace qv {

@@ -2,7 +2,7 @@
 // labels, the buzz count and the "default" button.
 #include "config/config_controls.h"
 #include "config/config_dlg.h"
-#include "config/pitch_table.h"
+#include "device/pitch_table.h"
 
 namespace qv {
 

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "app/init_data.h"
+#include "settings/init_data.h"
 #include "ui/dialog_template.h"
 
 namespace qv {

@@ -8,7 +8,6 @@
 
 #include "config/config_controls.h"
 #include "device/device_codes.h"
-#include "panel/signal_tower_dlg.h"
 #include "res/config_dialog_template.h"
 #include "res/resource_ids.h"
 
@@ -16,7 +15,6 @@ namespace qv {
 
 namespace {
 
-constexpr std::array<std::string_view, kMaxTiers> kColorNames{"R", "Y", "G", "B", "C"};
 constexpr int kTitleBitmapSize = 36;
 constexpr int kSwatchWidth = 36;
 constexpr int kSwatchHeight = 24;
@@ -34,8 +32,8 @@ int OpenTiers(int tierCount) {
 
 }  // namespace
 
-CConfigDlg::CConfigDlg(CSignalTowerUsbTestDlg* owner)
-    : ui::Dialog(res::kConfigDialogTemplate), ownerWindow(owner) {}
+CConfigDlg::CConfigDlg(ReopenDevice reopen)
+    : ui::Dialog(res::kConfigDialogTemplate), reopenDevice(std::move(reopen)) {}
 
 // Names for screen readers where the dialog shows no label of its own.
 void CConfigDlg::NameControls() {
@@ -123,9 +121,9 @@ void CConfigDlg::FillColorLists() {
             wnd.ListSetImages(list, colorImages, kSwatchWidth, kSwatchHeight);
         }
     }
-    for (std::size_t k = 0; k < kColorNames.size(); ++k) {
+    for (std::size_t k = 0; k < kColorLetters.size(); ++k) {
         for (ui::ControlId list : kColorListIds) {
-            wnd.ListAddItem(list, kColorNames[k], withPictures ? static_cast<int>(k) : -1);
+            wnd.ListAddItem(list, kColorLetters[k], withPictures ? static_cast<int>(k) : -1);
         }
     }
 }
@@ -205,28 +203,14 @@ void CConfigDlg::GetTierColors(std::span<std::uint8_t, kMaxTiers> destination) c
 // The device is opened again without closing it first; the owner keeps the
 // result whichever way the dialog ends.
 void CConfigDlg::OnConnectionCheck() {
-    if (ownerWindow != nullptr) {
-        shownStatus = ownerWindow->ReopenDevice();
+    if (reopenDevice) {
+        shownStatus = reopenDevice();
     }
     ShowDeviceStatus();
 }
 
 void CConfigDlg::ShowDeviceStatus() {
-    std::string_view text = "ERROR";
-    switch (shownStatus) {
-        case device_status::kOnline:
-            text = "Online";
-            break;
-        case device_status::kUndetected:
-            text = "Undetected";
-            break;
-        case device_status::kBusy:
-            text = "Busy";
-            break;
-        default:
-            break;
-    }
-    Wnd().SetControlText(kDeviceStatusBox, text);
+    Wnd().SetControlText(kDeviceStatusBox, StatusWord(shownStatus));
 }
 
 }  // namespace qv

@@ -5,20 +5,21 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 
-#include "app/init_data.h"
+#include "settings/init_data.h"
 #include "ui/dialog.h"
 #include "ui/image.h"
 
 namespace qv {
 
-class CSignalTowerUsbTestDlg;
-
 class CConfigDlg : public ui::Dialog {
   public:
-    // The owner may be null; the connection check then only shows the status.
-    explicit CConfigDlg(CSignalTowerUsbTestDlg* owner);
+    // Opens the device again and returns the new status; the owner keeps the
+    // result. Without it, the connection check only shows the status.
+    using ReopenDevice = std::function<int()>;
+    explicit CConfigDlg(ReopenDevice reopen = {});
 
     // Handlers the window layer calls.
     bool OnInitDialog() override;
@@ -65,7 +66,7 @@ class CConfigDlg : public ui::Dialog {
     void OnPitchDefault();
     void ReadBuzzerSettings();
 
-    CSignalTowerUsbTestDlg* ownerWindow;
+    ReopenDevice reopenDevice;
     ui::Image titleBitmap;
     ui::Image colorImages;
     ui::Image checkIcon;

@@ -37,7 +37,7 @@ IoResult failureOf(int error) {
 
 }  // namespace
 
-IoResult sendFrame(int fd, const tower::Frame& frame, Clock::time_point deadline) {
+IoResult sendFrame(int fd, const link::Frame& frame, Clock::time_point deadline) {
     std::size_t sent = 0;
     while (sent < frame.size()) {
         const ssize_t n = ::send(fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
@@ -59,7 +59,7 @@ IoResult sendFrame(int fd, const tower::Frame& frame, Clock::time_point deadline
     return IoResult::Ok;
 }
 
-IoResult receiveFrame(int fd, tower::Frame& frame, Clock::time_point deadline) {
+IoResult receiveFrame(int fd, link::Frame& frame, Clock::time_point deadline) {
     std::size_t got = 0;
     while (got < frame.size()) {
         const ssize_t n = ::recv(fd, frame.data() + got, frame.size() - got, 0);

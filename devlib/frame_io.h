@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "tower/tower_protocol.h"
+#include "link/tower_protocol.h"
 
 namespace qv::devlib {
 
@@ -12,7 +12,7 @@ using Clock = std::chrono::steady_clock;
 
 enum class IoResult { Ok, Timeout, Closed, Error };
 
-IoResult sendFrame(int fd, const tower::Frame& frame, Clock::time_point deadline);
-IoResult receiveFrame(int fd, tower::Frame& frame, Clock::time_point deadline);
+IoResult sendFrame(int fd, const link::Frame& frame, Clock::time_point deadline);
+IoResult receiveFrame(int fd, link::Frame& frame, Clock::time_point deadline);
 
 }  // namespace qv::devlib

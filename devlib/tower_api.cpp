@@ -17,9 +17,9 @@ int guarded(Call&& call) noexcept {
     }
 }
 
-qv::tower::Request request(qv::tower::Opcode opcode, unsigned char a0 = 0, unsigned char a1 = 0,
-                           unsigned char a2 = 0, unsigned char a3 = 0) {
-    return qv::tower::Request{opcode, {a0, a1, a2, a3}};
+qv::link::Request request(qv::link::Opcode opcode, unsigned char a0 = 0, unsigned char a1 = 0,
+                          unsigned char a2 = 0, unsigned char a3 = 0) {
+    return qv::link::Request{opcode, {a0, a1, a2, a3}};
 }
 
 }  // namespace
@@ -35,12 +35,12 @@ int SLT_Close(void) {
 }
 
 int SLT_Reset(void) {
-    return guarded([] { return qv::devlib::session().command(request(qv::tower::Opcode::Reset)); });
+    return guarded([] { return qv::devlib::session().command(request(qv::link::Opcode::Reset)); });
 }
 
 int SLT_SetLight(unsigned char unit, unsigned char light) {
     return guarded([=] {
-        return qv::devlib::session().command(request(qv::tower::Opcode::SetLight, unit, light));
+        return qv::devlib::session().command(request(qv::link::Opcode::SetLight, unit, light));
     });
 }
 
@@ -48,7 +48,7 @@ int SLT_SetBuzEx(unsigned char code, unsigned char count, unsigned char pitchA,
                  unsigned char pitchB) {
     return guarded([=] {
         return qv::devlib::session().command(
-            request(qv::tower::Opcode::SetBuzzer, code, count, pitchA, pitchB));
+            request(qv::link::Opcode::SetBuzzer, code, count, pitchA, pitchB));
     });
 }
 

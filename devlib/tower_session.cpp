@@ -1,23 +1,23 @@
 #include "devlib/tower_session.h"
 
 #include "devlib/frame_io.h"
-#include "tower/runtime_path.h"
-#include "tower/unix_socket.h"
+#include "link/runtime_dir.h"
+#include "link/unix_socket.h"
 
 namespace qv::devlib {
 
 namespace {
 
-Result fromStatus(tower::Status status) {
+Result fromStatus(link::Status status) {
     switch (status) {
-        case tower::Status::Ok:
+        case link::Status::Ok:
             return Result::Ok;
-        case tower::Status::Busy:
+        case link::Status::Busy:
             return Result::Busy;
-        case tower::Status::BadArgs:
+        case link::Status::BadArgs:
             return Result::Rejected;
-        case tower::Status::BadFrame:
-        case tower::Status::NoSession:
+        case link::Status::BadFrame:
+        case link::Status::NoSession:
             break;
     }
     return Result::Failed;
@@ -48,22 +48,22 @@ Result TowerSession::open() {
     const std::lock_guard lock(mutex_);
     fd_.reset();
 
-    const tower::SocketPath where = tower::defaultSocketPath(tower::DirMode::Lookup);
-    if (where.error == tower::PathError::Missing) {
+    const link::RuntimeDir where = link::SocketPathIn(link::DefaultRuntimeDir(false));
+    if (where.error == link::RuntimeDirError::Missing) {
         return Result::Undetected;
     }
-    if (where.error != tower::PathError::None) {
+    if (where.error != link::RuntimeDirError::None) {
         return Result::Failed;
     }
-    tower::Connection connection = tower::connectUnix(where.path);
-    if (connection.outcome == tower::ConnectOutcome::NoListener) {
+    link::Connection connection = link::connectUnix(where.path);
+    if (connection.outcome == link::ConnectOutcome::NoListener) {
         return Result::Undetected;
     }
-    if (connection.outcome != tower::ConnectOutcome::Connected) {
+    if (connection.outcome != link::ConnectOutcome::Connected) {
         return Result::Failed;
     }
     fd_ = std::move(connection.fd);
-    const Result greeted = exchange(tower::Request{tower::Opcode::Hello, {}});
+    const Result greeted = exchange(link::Request{link::Opcode::Hello, {}});
     if (greeted != Result::Ok) {
         fd_.reset();
         // Whatever answered was not a tower willing to talk to us.
@@ -81,7 +81,7 @@ Result TowerSession::close() {
     return Result::Ok;
 }
 
-Result TowerSession::command(const tower::Request& request) {
+Result TowerSession::command(const link::Request& request) {
     const std::lock_guard lock(mutex_);
     if (!fd_.valid()) {
         return Result::NotOpen;
@@ -89,9 +89,9 @@ Result TowerSession::command(const tower::Request& request) {
     return exchange(request);
 }
 
-Result TowerSession::exchange(const tower::Request& request) {
+Result TowerSession::exchange(const link::Request& request) {
     const auto deadline = Clock::now() + kReplyTimeout;
-    tower::Frame frame = tower::encodeRequest(request);
+    link::Frame frame = link::encodeRequest(request);
     IoResult io = sendFrame(fd_.get(), frame, deadline);
     if (io == IoResult::Ok) {
         io = receiveFrame(fd_.get(), frame, deadline);
@@ -100,8 +100,8 @@ Result TowerSession::exchange(const tower::Request& request) {
         fd_.reset();
         return fromIo(io);
     }
-    const tower::DecodedReply decoded = tower::decodeReply(frame);
-    if (decoded.error != tower::DecodeError::None || decoded.reply.opcode != request.opcode) {
+    const link::DecodedReply decoded = link::decodeReply(frame);
+    if (decoded.error != link::DecodeError::None || decoded.reply.opcode != request.opcode) {
         fd_.reset();
         return Result::Failed;
     }

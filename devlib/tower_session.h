@@ -7,7 +7,7 @@
 
 #include "common/unique_fd.h"
 #include "devlib/result_codes.h"
-#include "tower/tower_protocol.h"
+#include "link/tower_protocol.h"
 
 namespace qv::devlib {
 
@@ -19,12 +19,12 @@ class TowerSession {
   public:
     Result open();
     Result close();
-    Result command(const tower::Request& request);
+    Result command(const link::Request& request);
 
   private:
     // Sends one request and reads its reply; drops the connection on any
     // transport failure so a late reply can never be taken for the next one.
-    Result exchange(const tower::Request& request);
+    Result exchange(const link::Request& request);
 
     std::mutex mutex_;
     UniqueFd fd_;

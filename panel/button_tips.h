@@ -7,16 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "device/device_codes.h"
+
 namespace qv {
 
-inline constexpr std::array<std::string_view, 5> kColorNames{"red", "yellow", "green", "blue",
-                                                             "clear"};
 inline constexpr std::string_view kStartBuzzerTip = "Start buzzer";
 inline constexpr std::string_view kStopBuzzerTip = "Stop buzzer";
 inline constexpr std::string_view kCfgTip = "Configure the tower";
 
 inline std::string LedButtonTip(std::uint8_t color, bool on) {
-    return "Switch " + std::string(kColorNames[color]) + " unit " + (on ? "off" : "on");
+    return "Switch " + std::string(kColorWords[color]) + " unit " + (on ? "off" : "on");
 }
 
 inline std::string CountedBuzzTip(std::uint8_t count) {

@@ -1,6 +1,6 @@
 // The cfg button: the configuration dialog's round trip.
 #include "config/config_dlg.h"
-#include "config/pitch_table.h"
+#include "device/pitch_table.h"
 #include "panel/signal_tower_dlg.h"
 
 namespace qv {
@@ -13,7 +13,7 @@ int CSignalTowerUsbTestDlg::ReopenDevice() {
 // The dialog works on copies; only OK changes the settings and lays the tower
 // out again.
 void CSignalTowerUsbTestDlg::OnCfgButton() {
-    CConfigDlg dlg(this);
+    CConfigDlg dlg([this] { return ReopenDevice(); });
     // The tower ends at the first tier without a unit; the tiers below it keep
     // the dialog's own defaults.
     const int count = TierCount(initData.tierColors);

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/init_data.h"
+#include "settings/init_data.h"
 #include "ui/dialog_template.h"
 
 namespace qv {

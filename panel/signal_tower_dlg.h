@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "app/init_data.h"
-#include "app/settings_file.h"
 #include "device/tower_device.h"
 #include "panel/panel_tables.h"
+#include "settings/init_data.h"
+#include "settings/settings_file.h"
 #include "ui/dialog.h"
 #include "ui/image.h"
 

@@ -3,15 +3,11 @@
 
 #include <array>
 
+#include "ui/dialog_template.h"
+
 namespace qv::res {
 
-struct ArtworkSize {
-    int resource;
-    int width;
-    int height;
-};
-
-inline constexpr int kStandardIconSize = 32;
+using ui::ArtworkSize;
 
 inline constexpr std::array kArtworkSizes{
     ArtworkSize{129, 64, 64},   ArtworkSize{130, 64, 64},   ArtworkSize{131, 64, 64},
@@ -24,14 +20,5 @@ inline constexpr std::array kArtworkSizes{
     ArtworkSize{164, 158, 116}, ArtworkSize{165, 180, 36},  ArtworkSize{167, 508, 110},
     ArtworkSize{168, 180, 270}, ArtworkSize{170, 358, 89},
 };
-
-constexpr const ArtworkSize* FindArtworkSize(int resource) {
-    for (const ArtworkSize& a : kArtworkSizes) {
-        if (a.resource == resource) {
-            return &a;
-        }
-    }
-    return nullptr;
-}
 
 }  // namespace qv::res

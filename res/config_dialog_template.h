@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "res/artwork_sizes.h"
 #include "ui/dialog_template.h"
 
 namespace qv::res {
@@ -72,6 +73,6 @@ static_assert(IdsAreDistinct(), "a control id looked up twice would find the wro
 }  // namespace config_dialog
 
 inline constexpr ui::DialogTemplate kConfigDialogTemplate{
-    159, "Config Dialog", 224, 187, "Tahoma", 14, false, config_dialog::kControls};
+    159, "Config Dialog", 224, 187, "Tahoma", 14, false, config_dialog::kControls, kArtworkSizes};
 
 }  // namespace qv::res

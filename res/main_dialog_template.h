@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "res/artwork_sizes.h"
 #include "ui/dialog_template.h"
 
 namespace qv::res {
@@ -59,6 +60,6 @@ inline constexpr std::array kControls{
 }  // namespace main_dialog
 
 inline constexpr ui::DialogTemplate kMainDialogTemplate{
-    102, "QV-USB Demo App", 254, 199, "Tahoma", 16, true, main_dialog::kControls};
+    102, "QV-USB Demo App", 254, 199, "Tahoma", 16, true, main_dialog::kControls, kArtworkSizes};
 
 }  // namespace qv::res

@@ -9,7 +9,7 @@
 
 #include "config/config_controls.h"
 #include "config/config_dlg.h"
-#include "config/pitch_table.h"
+#include "device/pitch_table.h"
 #include "support/main_window_fixture.h"
 
 namespace qv {
@@ -220,7 +220,7 @@ TEST_F(ConfigDialogTest, DeviceStatusTexts) {
 }
 
 TEST_F(ConfigDialogTest, WithoutOwnerTheStatusStaysAtItsStart) {
-    CConfigDlg config(nullptr);
+    CConfigDlg config;
     ui::HeadlessWindow& w = backend.Open(config);
     EXPECT_EQ(w.Control(kDeviceStatusBox).text, "ERROR");  // the unset -100
     w.Click(kConnectionCheckButton);
@@ -432,7 +432,7 @@ TEST(ConfigDlgTierColors, CutAtTheTierCount) {
     };
     constexpr std::array kCases{Case{0, {N, N, N, N, N}}, Case{2, {4, 1, N, N, N}},
                                 Case{5, {4, 1, 2, N, N}}, Case{9, {4, 1, 2, N, N}}};
-    CConfigDlg config(nullptr);
+    CConfigDlg config;
     config.tierColors = {4, 1, 2, 9, 5};
     for (const Case& c : kCases) {
         config.tierCount = c.tierCount;

@@ -14,10 +14,10 @@ std::string describeLight(std::uint8_t code) {
 }
 
 std::string describePitch(std::uint8_t code) {
-    if (code == kPitchOff) {
+    if (code == kPitchOffCode) {
         return "OFF";
     }
-    const std::optional<double> hz = pitchHz(code);
+    const std::optional<double> hz = PitchHz(code);
     if (!hz) {
         return "default";  // 59, and any code outside the table
     }

@@ -8,14 +8,15 @@
 #include <cstdio>
 
 #include "common/signal_pipe.h"
-#include "tower/runtime_path.h"
+#include "link/runtime_dir.h"
+#include "link/unix_socket.h"
 #include "tower/tower_server.h"
 #include "tower/tower_window.h"
-#include "tower/unix_socket.h"
 
 namespace {
 
 using namespace qv::tower;
+using namespace qv::link;
 
 void fail(const QString& message) {
     std::fprintf(stderr, "qvusb-virtual-tower: %s\n", qPrintable(message));
@@ -26,20 +27,20 @@ QString socketPathFrom(const QCommandLineParser& parser, const QCommandLineOptio
     if (parser.isSet(socketOption)) {
         return QFileInfo(parser.value(socketOption)).absoluteFilePath();
     }
-    const SocketPath where = defaultSocketPath(DirMode::Create);
+    const qv::link::RuntimeDir where = qv::link::SocketPathIn(qv::link::DefaultRuntimeDir(true));
     switch (where.error) {
-        case PathError::None:
+        case qv::link::RuntimeDirError::None:
             return QString::fromStdString(where.path);
-        case PathError::TooLong:
+        case qv::link::RuntimeDirError::TooLong:
             fail(QStringLiteral("the runtime directory's path is too long for a socket"));
             break;
-        case PathError::Unsafe:
+        case qv::link::RuntimeDirError::Unsafe:
             fail(
                 QStringLiteral("the private directory in /tmp is not safe to use "
                                "(a symlink, someone else's, or open to others)"));
             break;
-        case PathError::Missing:
-        case PathError::CannotCreate:
+        case qv::link::RuntimeDirError::Missing:
+        case qv::link::RuntimeDirError::CannotCreate:
             fail(QStringLiteral("cannot create the private directory in /tmp"));
             break;
     }

@@ -1,11 +1,14 @@
-// What each light and buzzer code looks and sounds like over time, and the
-// buzzer's pitch codes. Fixed tables; the window samples them each frame.
+// What each light and buzzer code looks and sounds like over time. Fixed
+// tables; the window and the sound sample them.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+
+#include "device/device_codes.h"
+#include "device/pitch_table.h"
 
 namespace qv::tower {
 
@@ -41,27 +44,6 @@ inline constexpr std::array<Pattern, 5> kBuzzerPatterns{{
     {"pt3", 1500, {{{0, 100}, {200, 300, true}, {400, 500}}}, 3},  // three beeps
     {"pt4", 1000, {{{0, 250}, {250, 500, true}, {500, 750}, {750, 1000, true}}}, 4},  // warble
 }};
-
-inline constexpr std::uint8_t kMaxLightCode = 5;
-inline constexpr std::uint8_t kMaxBuzzerCode = 5;
-
-inline constexpr std::uint8_t kPitchOff = 20;
-inline constexpr std::uint8_t kFirstPitch = 21;
-inline constexpr std::uint8_t kLastPitch = 33;
-inline constexpr std::uint8_t kPitchDefault = 59;
-
-// The 13 equal-tempered semitones from 1760 Hz (A6) up to 3520 Hz (A7).
-inline constexpr std::array<double, 13> kPitchHz{1760.0, 1864.7, 1975.5, 2093.0, 2217.5,
-                                                 2349.3, 2489.0, 2637.0, 2793.8, 2960.0,
-                                                 3136.0, 3322.4, 3520.0};
-
-// The frequency of a semitone code; empty for OFF, the default and bad codes.
-constexpr std::optional<double> pitchHz(std::uint8_t code) {
-    if (code < kFirstPitch || code > kLastPitch) {
-        return std::nullopt;
-    }
-    return kPitchHz[code - kFirstPitch];
-}
 
 // The pulse active `elapsedMs` into a repeating pattern, if any.
 constexpr const Pulse* activePulse(const Pattern& pattern, long long elapsedMs) {

@@ -10,6 +10,8 @@
 
 namespace qv::tower {
 
+using namespace qv::link;
+
 namespace {
 
 // Connections held at once, the client's and those still greeting; more are

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "tower/frame_assembler.h"
+#include "link/frame_assembler.h"
 #include "tower/tower_log.h"
 #include "tower/tower_state.h"
 
@@ -43,16 +43,16 @@ class TowerServer : public QObject {
   private:
     struct Peer {
         QLocalSocket* socket = nullptr;
-        FrameAssembler assembler;
+        link::FrameAssembler assembler;
         qint64 connectedAtMs = 0;
         bool closing = false;
     };
 
     void acceptPending();
     void readFrom(Peer& peer);
-    void handle(Peer& peer, const DecodedRequest& frame);
+    void handle(Peer& peer, const link::DecodedRequest& frame);
     void greet(Peer& peer);
-    void reply(Peer& peer, Opcode opcode, Status status);
+    void reply(Peer& peer, link::Opcode opcode, link::Status status);
     void drop(Peer& peer);
     void forget(Peer& peer);
     void tick();

@@ -4,6 +4,8 @@
 
 namespace qv::tower {
 
+using namespace qv::link;
+
 Status TowerState::apply(const Request& request) {
     const auto& a = request.args;
     switch (request.opcode) {

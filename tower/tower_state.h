@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "tower/tower_protocol.h"
+#include "device/pitch_table.h"
+#include "link/tower_protocol.h"
 
 namespace qv::tower {
 
@@ -23,15 +24,15 @@ inline constexpr std::array<std::string_view, kUnitCount> kUnitNames{"red", "yel
 struct BuzzerSetting {
     std::uint8_t code = 0;
     std::uint8_t count = 0;
-    std::uint8_t pitchA = 59;
-    std::uint8_t pitchB = 59;
+    std::uint8_t pitchA = kDefaultPitchCode;
+    std::uint8_t pitchB = kDefaultPitchCode;
     friend bool operator==(const BuzzerSetting&, const BuzzerSetting&) = default;
 };
 
 class TowerState {
   public:
     // Hello is accepted without a change; the server handles sessions.
-    Status apply(const Request& request);
+    link::Status apply(const link::Request& request);
     void reset();
 
     std::uint8_t light(UnitColor unit) const { return lights_[static_cast<std::size_t>(unit)]; }
@@ -47,6 +48,6 @@ class TowerState {
 
 // The --log line for an accepted command, e.g. "light unit=10 code=3"; empty
 // for requests that change nothing.
-std::string logLine(const Request& request);
+std::string logLine(const link::Request& request);
 
 }  // namespace qv::tower

@@ -210,7 +210,7 @@ void TowerView::paintEvent(QPaintEvent*) {
         const Pulse* pulse = activePulse(kBuzzerPatterns[buzzer.code - 1u], elapsed);
         const std::optional<int> left = buzzerRepeatsLeft(buzzer.code, buzzer.count, elapsed);
         const std::uint8_t pitch = pulse != nullptr && pulse->toneB ? buzzer.pitchB : buzzer.pitchA;
-        sounding = pulse != nullptr && left.value_or(1) > 0 && pitch != kPitchOff;
+        sounding = pulse != nullptr && left.value_or(1) > 0 && pitch != kPitchOffCode;
         toneB = pulse != nullptr && pulse->toneB;
     }
     paintBase(p, QRectF(left - 14, y, kTowerWidth + 28, kBaseHeight), sounding, toneB);

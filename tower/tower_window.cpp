@@ -11,6 +11,8 @@
 
 namespace qv::tower {
 
+using namespace qv::link;
+
 namespace {
 
 constexpr int kFrameMs = 33;

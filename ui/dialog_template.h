@@ -51,6 +51,15 @@ struct Rect {
     friend constexpr bool operator==(const Rect&, const Rect&) = default;
 };
 
+// Native pixel size of one picture the dialog uses.
+struct ArtworkSize {
+    int resource;
+    int width;
+    int height;
+};
+
+inline constexpr int kStandardIconSize = 32;
+
 struct ControlTemplate {
     ControlId id;
     ControlKind kind;
@@ -70,11 +79,21 @@ struct DialogTemplate {
     int fontPointSize;
     bool minimizeBox;
     std::span<const ControlTemplate> controls;
+    std::span<const ArtworkSize> artwork{};  // the sizes of the pictures it may show
 
     constexpr const ControlTemplate* Find(ControlId control) const {
         for (const ControlTemplate& c : controls) {
             if (c.id == control) {
                 return &c;
+            }
+        }
+        return nullptr;
+    }
+
+    constexpr const ArtworkSize* FindArtwork(int resource) const {
+        for (const ArtworkSize& a : artwork) {
+            if (a.resource == resource) {
+                return &a;
             }
         }
         return nullptr;

@@ -14,6 +14,8 @@
 #include <string_view>
 
 #include "qt/qt_test_support.h"
+#include "res/artwork_sizes.h"
+#include "res/resource_ids.h"
 #include "ui/qt/spin_arrows.h"
 
 namespace qv::ui::test {
@@ -37,7 +39,8 @@ constexpr std::array kControls{
         1, ControlKind::PushButton, "OK", 0, {10, 110, 40, 14}, s::kDefault | s::kTabStop},
     ControlTemplate{2, ControlKind::PushButton, "Cancel", 0, {60, 110, 40, 14}, s::kTabStop},
 };
-constexpr DialogTemplate kTemplate{1, "Controls", 170, 130, "Tahoma", 10, false, kControls};
+constexpr DialogTemplate kTemplate{1,         "Controls",        170, 130, "Tahoma", 10, false,
+                                   kControls, res::kArtworkSizes};
 constexpr CtlColors kWhiteDialog{Brush::White, Brush::White};
 
 int CountOf(const std::vector<Command>& commands, Command wanted) {
@@ -149,7 +152,7 @@ TEST(QtList, ItemPicturesAreCutFromAStripWithBlackTransparent) {
     RunScripted(backend, dlg, [](QtWindow& w) {
         auto& colors = dynamic_cast<QComboBox&>(*w.Widget(20));
         w.ListAddItem(20, "before", 1);  // gets its picture once there are some
-        w.ListSetImages(20, w.LoadBitmap(165), 36, 36);
+        w.ListSetImages(20, w.LoadBitmap(res::kColorStripBitmap), 36, 36);
         w.ListAddItem(20, "Red", 0);
         w.ListAddItem(20, "none", -1);
         w.ListAddItem(20, "past the strip", 9);

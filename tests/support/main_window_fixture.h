@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "app/settings_file.h"
 #include "panel/signal_tower_dlg.h"
+#include "settings/settings_file.h"
 #include "support/recording_device.h"
 #include "support/temp_dir.h"
 #include "ui/headless/headless_backend.h"

@@ -23,9 +23,9 @@ namespace qv::tests {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using tower::Opcode;
-using tower::Request;
-using tower::Status;
+using link::Opcode;
+using link::Request;
+using link::Status;
 
 std::chrono::milliseconds since(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
@@ -85,7 +85,7 @@ TEST_F(LibraryAndTower, ABusyTowerAnswersMinusTwo) {
         // Someone else holds the tower: the library is turned away.
         RawClient other(runtime_.socketPath());
         ASSERT_TRUE(other.send(Request{Opcode::Hello, {}}));
-        ASSERT_EQ(other.reply().value_or(tower::Reply{Opcode::Hello, Status::BadFrame}).status,
+        ASSERT_EQ(other.reply().value_or(link::Reply{Opcode::Hello, Status::BadFrame}).status,
                   Status::Ok);
         expectLog("client connected");
         EXPECT_EQ(SLT_Open(), -2);

@@ -5,10 +5,10 @@
 #include <random>
 #include <vector>
 
-#include "tower/frame_assembler.h"
-#include "tower/tower_protocol.h"
+#include "link/frame_assembler.h"
+#include "link/tower_protocol.h"
 
-namespace qv::tower {
+namespace qv::link {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -196,4 +196,4 @@ TEST(FrameAssembler, FuzzedInputNeverBreaksItsBounds) {
 }
 
 }  // namespace
-}  // namespace qv::tower
+}  // namespace qv::link

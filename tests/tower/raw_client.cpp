@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "tower/unix_socket.h"
+#include "link/unix_socket.h"
 
 namespace qv::tests {
 
@@ -35,7 +35,7 @@ bool readAll(int fd, std::span<std::uint8_t> buffer, std::chrono::milliseconds t
 }  // namespace
 
 RawClient::RawClient(const std::string& socketPath) {
-    tower::Connection connection = tower::connectUnix(socketPath);
+    link::Connection connection = link::connectUnix(socketPath);
     fd_ = std::move(connection.fd);
 }
 
@@ -57,17 +57,17 @@ bool RawClient::send(std::span<const std::uint8_t> bytes) {
     return fd_.valid();
 }
 
-bool RawClient::send(const tower::Request& request) {
-    return send(tower::encodeRequest(request));
+bool RawClient::send(const link::Request& request) {
+    return send(link::encodeRequest(request));
 }
 
-std::optional<tower::Reply> RawClient::reply(std::chrono::milliseconds timeout) {
-    tower::Frame frame{};
+std::optional<link::Reply> RawClient::reply(std::chrono::milliseconds timeout) {
+    link::Frame frame{};
     if (!fd_.valid() || !readAll(fd_.get(), frame, timeout)) {
         return std::nullopt;
     }
-    const tower::DecodedReply decoded = tower::decodeReply(frame);
-    if (decoded.error != tower::DecodeError::None) {
+    const link::DecodedReply decoded = link::decodeReply(frame);
+    if (decoded.error != link::DecodeError::None) {
         return std::nullopt;
     }
     return decoded.reply;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/unique_fd.h"
-#include "tower/tower_protocol.h"
+#include "link/tower_protocol.h"
 
 namespace qv::tests {
 
@@ -19,9 +19,9 @@ class RawClient {
 
     bool connected() const { return fd_.valid(); }
     bool send(std::span<const std::uint8_t> bytes);
-    bool send(const tower::Request& request);
+    bool send(const link::Request& request);
     // The next reply, or empty on timeout, end of stream or a bad frame.
-    std::optional<tower::Reply> reply(std::chrono::milliseconds timeout = std::chrono::seconds(2));
+    std::optional<link::Reply> reply(std::chrono::milliseconds timeout = std::chrono::seconds(2));
     // True when the tower closes the connection within `timeout`.
     bool closedByPeer(std::chrono::milliseconds timeout = std::chrono::seconds(2));
     void close() { fd_.reset(); }

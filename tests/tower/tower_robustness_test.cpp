@@ -18,9 +18,9 @@
 namespace qv::tests {
 namespace {
 
-using tower::Opcode;
-using tower::Request;
-using tower::Status;
+using link::Opcode;
+using link::Request;
+using link::Status;
 
 class TowerRobustness : public ::testing::Test {
   protected:
@@ -51,8 +51,7 @@ TEST_F(TowerRobustness, SurvivesGarbageAndStillServesAProperClient) {
         }
         if (client % 2 == 0) {
             // Half a frame, then gone.
-            const tower::Frame half =
-                tower::encodeRequest(Request{Opcode::SetLight, {10, 1, 0, 0}});
+            const link::Frame half = link::encodeRequest(Request{Opcode::SetLight, {10, 1, 0, 0}});
             noise.send(std::span(half).first(5));
         }
     }
@@ -60,21 +59,21 @@ TEST_F(TowerRobustness, SurvivesGarbageAndStillServesAProperClient) {
     // Commands before the greeting are refused and change nothing.
     RawClient rude(runtime_.socketPath());
     ASSERT_TRUE(rude.send(Request{Opcode::SetLight, {10, 5, 0, 0}}));
-    ASSERT_EQ(rude.reply().value_or(tower::Reply{}).status, Status::NoSession);
+    ASSERT_EQ(rude.reply().value_or(link::Reply{}).status, Status::NoSession);
     rude.close();
 
     // A client that writes its frames one byte at a time is understood.
     RawClient slow(runtime_.socketPath());
     const auto sendBytewise = [&](const Request& request) {
-        for (const std::uint8_t b : tower::encodeRequest(request)) {
+        for (const std::uint8_t b : link::encodeRequest(request)) {
             ASSERT_TRUE(slow.send(std::span(&b, 1)));
         }
     };
     sendBytewise(Request{Opcode::Hello, {}});
-    ASSERT_EQ(slow.reply().value_or(tower::Reply{}).status, Status::Ok);
+    ASSERT_EQ(slow.reply().value_or(link::Reply{}).status, Status::Ok);
     EXPECT_EQ(tower.nextLine(), "client connected");
     sendBytewise(Request{Opcode::SetLight, {14, 4, 0, 0}});
-    ASSERT_EQ(slow.reply().value_or(tower::Reply{Opcode::Hello, Status::BadFrame}).status,
+    ASSERT_EQ(slow.reply().value_or(link::Reply{Opcode::Hello, Status::BadFrame}).status,
               Status::Ok);
     EXPECT_EQ(tower.nextLine(), "light unit=14 code=4");
     slow.close();

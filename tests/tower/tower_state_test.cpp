@@ -11,6 +11,8 @@
 namespace qv::tower {
 namespace {
 
+using namespace qv::link;
+
 Request light(std::uint8_t unit, std::uint8_t code) {
     return {Opcode::SetLight, {unit, code, 0, 0}};
 }
@@ -60,15 +62,15 @@ TEST(TowerState, LogLinesNameEveryArgument) {
 }
 
 TEST(Patterns, PitchesAreEqualTemperedSemitonesFromA6ToA7) {
-    EXPECT_DOUBLE_EQ(*pitchHz(21), 1760.0);
-    EXPECT_DOUBLE_EQ(*pitchHz(33), 3520.0);
+    EXPECT_DOUBLE_EQ(*PitchHz(21), 1760.0);
+    EXPECT_DOUBLE_EQ(*PitchHz(33), 3520.0);
     for (std::uint8_t code = 21; code <= 33; ++code) {
         const double exact = 1760.0 * std::pow(2.0, (code - 21) / 12.0);
-        EXPECT_NEAR(*pitchHz(code), exact, 0.05) << int(code);
+        EXPECT_NEAR(*PitchHz(code), exact, 0.05) << int(code);
     }
-    EXPECT_FALSE(pitchHz(20));
-    EXPECT_FALSE(pitchHz(59));
-    EXPECT_FALSE(pitchHz(34));
+    EXPECT_FALSE(PitchHz(20));
+    EXPECT_FALSE(PitchHz(59));
+    EXPECT_FALSE(PitchHz(34));
 }
 
 TEST(Patterns, EveryLightCodeLooksDifferent) {

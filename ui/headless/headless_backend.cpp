@@ -5,8 +5,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "res/artwork_sizes.h"
-
 namespace qv::ui {
 
 namespace {
@@ -30,7 +28,7 @@ HeadlessWindow::HeadlessWindow(HeadlessBackend& backend, Dialog& dialog, Headles
             state.items.emplace_back(item);
             state.itemImages.push_back(-1);
         }
-        if (const res::ArtworkSize* size = res::FindArtworkSize(tpl.image)) {
+        if (const ArtworkSize* size = dialog.Template().FindArtwork(tpl.image)) {
             // A picture control takes the size of the bitmap its template names.
             state.image = ShownImage{tpl.image, size->width, size->height};
             if (tpl.kind == ControlKind::Picture) {
@@ -348,12 +346,12 @@ Image HeadlessWindow::LoadBitmap(int resource, int width, int height) {
 }
 
 Image HeadlessWindow::LoadBitmap(int resource) {
-    const res::ArtworkSize* size = res::FindArtworkSize(resource);
+    const ArtworkSize* size = dialog_.Template().FindArtwork(resource);
     return size == nullptr ? Image{} : Image(resource, size->width, size->height);
 }
 
 Image HeadlessWindow::LoadIcon(int resource) {
-    return Image(resource, res::kStandardIconSize, res::kStandardIconSize);
+    return Image(resource, kStandardIconSize, kStandardIconSize);
 }
 
 int HeadlessWindow::MessageBox(std::string_view text, std::string_view caption, MessageIcon icon) {

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "res/artwork_sizes.h"
+#include "ui/dialog_template.h"
 #include "ui/qt/qt_pixels.h"
 
 namespace qv::ui {
@@ -49,19 +49,13 @@ Image RenderBitmap(int resource, int width, int height, double devicePixelRatio)
     return Image(resource, width, height, std::make_shared<QtPixels>(std::move(drawing)));
 }
 
-Image RenderBitmap(int resource, double devicePixelRatio) {
-    const res::ArtworkSize* size = res::FindArtworkSize(resource);
-    return size == nullptr ? Image{}
-                           : RenderBitmap(resource, size->width, size->height, devicePixelRatio);
-}
-
 Image RenderIcon(int resource, double devicePixelRatio) {
     const QString path = IconPath(resource);
     if (!QFile::exists(path)) {
         return {};
     }
     QIcon icon(path);
-    constexpr int kSize = res::kStandardIconSize;
+    constexpr int kSize = kStandardIconSize;
     QPixmap pixmap = icon.pixmap(QSize(kSize, kSize), devicePixelRatio);
     if (pixmap.isNull()) {
         return {};

@@ -14,8 +14,6 @@ namespace qv::ui {
 // given device pixel ratio, stretched to fill. A null Image when the resource
 // does not exist or the size is empty.
 Image RenderBitmap(int resource, int width, int height, double devicePixelRatio);
-// At the bitmap's own size.
-Image RenderBitmap(int resource, double devicePixelRatio);
 // The scalable icon, plus a pixmap at the standard icon size.
 Image RenderIcon(int resource, double devicePixelRatio);
 

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <string>
 
-#include "res/artwork_sizes.h"
 #include "ui/qt/artwork.h"
 #include "ui/qt/qt_backend.h"
 #include "ui/qt/qt_pixels.h"
@@ -203,7 +202,7 @@ void QtWindow::PlaceTemplateImages() {
             continue;
         }
         control.templateImagePending = true;
-        if (const res::ArtworkSize* size = res::FindArtworkSize(tpl.image);
+        if (const ArtworkSize* size = dialog_.Template().FindArtwork(tpl.image);
             size != nullptr && tpl.kind == ControlKind::Picture) {
             control.widget->resize(size->width, size->height);
         }
@@ -218,9 +217,9 @@ void QtWindow::DrawPendingTemplateImages() {
         }
         const ControlTemplate& tpl = *control.tpl;
         if (tpl.kind == ControlKind::Picture) {
-            SetPicture(tpl.id, RenderBitmap(tpl.image, dpr));
+            SetPicture(tpl.id, LoadBitmap(tpl.image));
         } else if (Has(tpl, style::kBitmap)) {
-            SetButtonImage(tpl.id, RenderBitmap(tpl.image, dpr));
+            SetButtonImage(tpl.id, LoadBitmap(tpl.image));
         } else {
             SetButtonIcon(tpl.id, RenderIcon(tpl.image, dpr));
         }
@@ -657,7 +656,9 @@ Image QtWindow::LoadBitmap(int resource, int width, int height) {
 }
 
 Image QtWindow::LoadBitmap(int resource) {
-    return RenderBitmap(resource, devicePixelRatioF());
+    const ArtworkSize* size = dialog_.Template().FindArtwork(resource);
+    return size == nullptr ? Image{}
+                           : RenderBitmap(resource, size->width, size->height, devicePixelRatioF());
 }
 
 Image QtWindow::LoadIcon(int resource) {

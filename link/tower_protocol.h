@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-namespace qv::tower {
+namespace qv::link {
 
 inline constexpr std::size_t kFrameSize = 8;
 using Frame = std::array<std::uint8_t, kFrameSize>;
@@ -139,4 +139,4 @@ constexpr DecodedReply decodeReply(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-}  // namespace qv::tower
+}  // namespace qv::link

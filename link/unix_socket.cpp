@@ -1,4 +1,4 @@
-#include "tower/unix_socket.h"
+#include "link/unix_socket.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace qv::tower {
+namespace qv::link {
 
 Connection connectUnix(const std::string& path) {
     Connection out;
@@ -54,4 +54,4 @@ ClaimOutcome claimSocketPath(const std::string& path) {
     return ClaimOutcome::Failed;
 }
 
-}  // namespace qv::tower
+}  // namespace qv::link

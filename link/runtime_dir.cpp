@@ -1,11 +1,13 @@
-#include "common/runtime_dir.h"
+#include "link/runtime_dir.h"
 
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
-namespace qv {
+namespace qv::link {
 
 bool IsPrivateDir(const std::string& dir, uid_t uid) {
     struct stat info {};
@@ -36,4 +38,20 @@ RuntimeDir ResolveRuntimeDir(const char* xdgRuntimeDir, std::string_view tmpRoot
     return {RuntimeDirError::None, std::move(dir)};
 }
 
-}  // namespace qv
+RuntimeDir DefaultRuntimeDir(bool create) {
+    return ResolveRuntimeDir(std::getenv("XDG_RUNTIME_DIR"), "/tmp", ::getuid(), create);
+}
+
+RuntimeDir SocketPathIn(RuntimeDir dir) {
+    if (dir.error != RuntimeDirError::None) {
+        return dir;
+    }
+    dir.path += '/';
+    dir.path += kSocketName;
+    if (dir.path.size() >= sizeof(sockaddr_un{}.sun_path)) {
+        return {RuntimeDirError::TooLong, {}};
+    }
+    return dir;
+}
+
+}  // namespace qv::link

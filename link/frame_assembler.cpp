@@ -1,6 +1,6 @@
-#include "tower/frame_assembler.h"
+#include "link/frame_assembler.h"
 
-namespace qv::tower {
+namespace qv::link {
 
 std::size_t FrameAssembler::feed(std::span<const std::uint8_t> input,
                                  std::optional<DecodedRequest>& frame) {
@@ -32,4 +32,4 @@ std::size_t FrameAssembler::feed(std::span<const std::uint8_t> input,
     return used;
 }
 
-}  // namespace qv::tower
+}  // namespace qv::link

@@ -1,5 +1,7 @@
 // The user's runtime folder, for sockets and locks: $XDG_RUNTIME_DIR when that
-// is an absolute path, else a folder in /tmp that only this user can use.
+// is an absolute path, else a folder in /tmp that only this user can use; and
+// the virtual tower's socket in it, where the device library and the tower
+// both look, so they always agree.
 #pragma once
 
 #include <sys/types.h>
@@ -7,13 +9,14 @@
 #include <string>
 #include <string_view>
 
-namespace qv {
+namespace qv::link {
 
 enum class RuntimeDirError {
     None,
     Missing,  // the private folder does not exist (and was not to be made)
     Unsafe,   // it is a link, someone else's, or open to others
     CannotCreate,
+    TooLong,  // the socket's path does not fit a Unix socket address
 };
 
 struct RuntimeDir {
@@ -26,7 +29,15 @@ struct RuntimeDir {
 RuntimeDir ResolveRuntimeDir(const char* xdgRuntimeDir, std::string_view tmpRoot, uid_t uid,
                              bool create);
 
+// The same for this process: its environment, /tmp and its user.
+RuntimeDir DefaultRuntimeDir(bool create);
+
 // A real folder (not a link) owned by `uid` that nobody else may use.
 bool IsPrivateDir(const std::string& dir, uid_t uid);
 
-}  // namespace qv
+inline constexpr std::string_view kSocketName = "qvusb-virtual-tower.sock";
+
+// The tower's socket in the runtime folder; `path` is the socket's path.
+RuntimeDir SocketPathIn(RuntimeDir dir);
+
+}  // namespace qv::link

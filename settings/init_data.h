@@ -4,12 +4,12 @@
 #include <array>
 #include <cstdint>
 
+#include "device/device_codes.h"
+#include "device/pitch_table.h"
+
 namespace qv {
 
-// ColorIndex: 0 red, 1 yellow, 2 green, 3 blue, 4 clear; above 4 means no unit.
-inline constexpr std::uint8_t kNoUnit = 5;
-inline constexpr std::uint8_t kMaxColor = 4;
-inline constexpr int kMaxTiers = 5;
+inline constexpr int kMaxTiers = static_cast<int>(kColorCount);
 
 struct InitData {
     std::array<std::uint8_t, kMaxTiers> tierColors;  // top unit first
@@ -20,7 +20,8 @@ struct InitData {
 };
 
 // Red, yellow and green; both pitches at the device's default; one buzz.
-inline constexpr InitData kDefaultInitData{{0, 1, 2, kNoUnit, kNoUnit}, 59, 59, 1};
+inline constexpr InitData kDefaultInitData{
+    {0, 1, 2, kNoUnit, kNoUnit}, kDefaultPitchCode, kDefaultPitchCode, 1};
 
 // Number of leading tier colors that name a unit (0..5).
 constexpr int TierCount(const std::array<std::uint8_t, kMaxTiers>& colors) {

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "app/init_data.h"
+#include "settings/init_data.h"
 
 namespace qv {
 

@@ -6,7 +6,7 @@
 
 #include "common/unique_fd.h"
 
-namespace qv::tower {
+namespace qv::link {
 
 enum class ConnectOutcome {
     Connected,
@@ -36,4 +36,4 @@ enum class ClaimOutcome {
 // removed, but never one a running tower still answers on.
 ClaimOutcome claimSocketPath(const std::string& path);
 
-}  // namespace qv::tower
+}  // namespace qv::link

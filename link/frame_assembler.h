@@ -9,9 +9,9 @@
 #include <optional>
 #include <span>
 
-#include "tower/tower_protocol.h"
+#include "link/tower_protocol.h"
 
-namespace qv::tower {
+namespace qv::link {
 
 class FrameAssembler {
   public:
@@ -30,4 +30,4 @@ class FrameAssembler {
     std::size_t discarded_ = 0;
 };
 
-}  // namespace qv::tower
+}  // namespace qv::link

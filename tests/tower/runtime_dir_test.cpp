@@ -7,9 +7,9 @@
 #include <fstream>
 #include <functional>
 
-#include "tower/runtime_path.h"
+#include "link/runtime_dir.h"
 
-namespace qv::tower {
+namespace qv::link {
 namespace {
 
 namespace fs = std::filesystem;
@@ -24,31 +24,31 @@ class RuntimePath : public ::testing::Test {
     void TearDown() override { fs::remove_all(root_); }
 
     std::string privateDir() const { return root_ + "/qvusb-" + std::to_string(::getuid()); }
-    SocketPath resolve(const char* xdg, DirMode mode) const {
-        return resolveSocketPath(xdg, root_, ::getuid(), mode);
+    RuntimeDir resolve(const char* xdg, bool create) const {
+        return SocketPathIn(ResolveRuntimeDir(xdg, root_, ::getuid(), create));
     }
 
     std::string root_;
 };
 
 TEST_F(RuntimePath, UsesAnAbsoluteXdgRuntimeDirAsIs) {
-    const SocketPath p = resolve("/run/user/1000", DirMode::Create);
-    EXPECT_EQ(p.error, PathError::None);
+    const RuntimeDir p = resolve("/run/user/1000", true);
+    EXPECT_EQ(p.error, RuntimeDirError::None);
     EXPECT_EQ(p.path, "/run/user/1000/qvusb-virtual-tower.sock");
     EXPECT_FALSE(fs::exists(privateDir()));
 }
 
 TEST_F(RuntimePath, FallsBackToAPrivateDirectoryItCreates) {
     for (const char* xdg : {static_cast<const char*>(nullptr), "", "relative/dir"}) {
-        EXPECT_EQ(resolve(xdg, DirMode::Lookup).error, PathError::Missing);
+        EXPECT_EQ(resolve(xdg, false).error, RuntimeDirError::Missing);
     }
-    const SocketPath made = resolve(nullptr, DirMode::Create);
-    ASSERT_EQ(made.error, PathError::None);
+    const RuntimeDir made = resolve(nullptr, true);
+    ASSERT_EQ(made.error, RuntimeDirError::None);
     EXPECT_EQ(made.path, privateDir() + "/qvusb-virtual-tower.sock");
     struct stat info {};
     ASSERT_EQ(::lstat(privateDir().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
-    EXPECT_EQ(resolve("relative/dir", DirMode::Lookup).path, made.path);
+    EXPECT_EQ(resolve("relative/dir", false).path, made.path);
 }
 
 TEST_F(RuntimePath, RefusesADirectoryThatIsNotPrivate) {
@@ -70,21 +70,22 @@ TEST_F(RuntimePath, RefusesADirectoryThatIsNotPrivate) {
     };
     for (const Case& c : cases) {
         c.prepare();
-        EXPECT_EQ(resolve(nullptr, DirMode::Lookup).error, PathError::Unsafe) << c.what;
-        EXPECT_EQ(resolve(nullptr, DirMode::Create).error, PathError::Unsafe) << c.what;
+        EXPECT_EQ(resolve(nullptr, false).error, RuntimeDirError::Unsafe) << c.what;
+        EXPECT_EQ(resolve(nullptr, true).error, RuntimeDirError::Unsafe) << c.what;
         fs::remove(privateDir());
     }
     // Someone else's directory: ours, looked at on behalf of another user.
     const uid_t other = ::getuid() + 4242;
     const std::string theirs = root_ + "/qvusb-" + std::to_string(other);
     ASSERT_EQ(::mkdir(theirs.c_str(), 0700), 0);
-    EXPECT_EQ(resolveSocketPath(nullptr, root_, other, DirMode::Create).error, PathError::Unsafe);
+    EXPECT_EQ(SocketPathIn(ResolveRuntimeDir(nullptr, root_, other, true)).error,
+              RuntimeDirError::Unsafe);
 }
 
 TEST_F(RuntimePath, RefusesAPathTooLongForASocket) {
     const std::string longDir = "/" + std::string(120, 'd');
-    EXPECT_EQ(resolve(longDir.c_str(), DirMode::Lookup).error, PathError::TooLong);
+    EXPECT_EQ(resolve(longDir.c_str(), false).error, RuntimeDirError::TooLong);
 }
 
 }  // namespace
-}  // namespace qv::tower
+}  // namespace qv::link
