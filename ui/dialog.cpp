@@ -31,4 +31,44 @@ void Dialog::OnCommand(ControlId id, Notification code) {
     }
 }
 
+void Dialog::OnDialogKey(Key key, ControlId focused) {
+    if (!WantsDialogKey(key)) {
+        return;
+    }
+    if (const ControlId target = DialogKeyTarget(template_, key, focused); target != kNoControl) {
+        OnCommand(target, Notification::Clicked);
+    }
+}
+
+void Dialog::NotifyFirstDraw() {
+    for (const ControlTemplate& c : template_.controls) {
+        if (c.kind == ControlKind::Slider) {
+            OnCommand(c.id, Notification::Drawn);
+        }
+    }
+}
+
+void OpenDialog(Dialog& dialog, ModalWindow& window) {
+    dialog.Attach(&window.AsWindow());
+    if (!dialog.OnInitDialog()) {
+        window.KeepFocusOnWindow();
+    }
+    dialog.NotifyFirstDraw();
+}
+
+void CloseDialog(Dialog& dialog) {
+    dialog.OnDestroy();
+    dialog.Attach(nullptr);
+}
+
+int RunModalSteps(Dialog& dialog, ModalWindow& window) {
+    OpenDialog(dialog, window);
+    if (!window.Ended()) {
+        window.RunLoop();
+    }
+    const int result = window.ModalResult();
+    CloseDialog(dialog);
+    return result;
+}
+
 }  // namespace qv::ui

@@ -2,13 +2,13 @@
 // handlers that the window backends call.
 #pragma once
 
+#include "ui/dialog_rules.h"
 #include "ui/dialog_template.h"
 #include "ui/window.h"
 
 namespace qv::ui {
 
 enum class Notification { Clicked, SelectionChanged, Drawn };
-enum class Key { Enter, Escape };
 
 // How a dialog wants its background and its static controls (labels, pictures,
 // radio and check buttons, group boxes, read-only boxes, sliders) painted.
@@ -52,8 +52,12 @@ class Dialog {
     virtual void OnClose() { OnCancel(); }
     virtual void OnDestroy() {}
     // True when the dialog's own keyboard handling may act on the key
-    // (Enter = default button, Escape = Cancel).
+    // (Enter = the focused or else the default button, Escape = Cancel).
     virtual bool WantsDialogKey(Key /*key*/) const { return true; }
+    // Enter or Escape reached the window with `focused` holding the focus.
+    void OnDialogKey(Key key, ControlId focused);
+    // The window shows for the first time: sliders report they are drawn.
+    void NotifyFirstDraw();
     virtual CtlColors OnCtlColor() const { return {}; }
 
   protected:
@@ -66,5 +70,29 @@ class Dialog {
     const DialogTemplate& template_;
     Window* window_ = nullptr;
 };
+
+// A backend's window as a modal run needs it.
+class ModalWindow {
+  public:
+    virtual Window& AsWindow() = 0;
+    // The dialog set no focus of its own: leave it on the window.
+    virtual void KeepFocusOnWindow() = 0;
+    virtual bool Ended() const = 0;
+    // Runs until the dialog ends.
+    virtual void RunLoop() = 0;
+    // The result the dialog ended with, Cancel when it never did.
+    virtual int ModalResult() const = 0;
+
+  protected:
+    ~ModalWindow() = default;
+};
+
+// The steps every backend takes, in this order: attach the window, initialize
+// (which exchanges data into the controls), first draw; then, for a modal
+// run, the loop unless the dialog already ended during initialization; at the
+// end destroy and detach.
+void OpenDialog(Dialog& dialog, ModalWindow& window);
+void CloseDialog(Dialog& dialog);
+int RunModalSteps(Dialog& dialog, ModalWindow& window);
 
 }  // namespace qv::ui

@@ -1,9 +1,10 @@
 #include "ui/headless/headless_backend.h"
 
 #include <algorithm>
-#include <charconv>
 #include <stdexcept>
 #include <utility>
+
+#include "ui/dialog_rules.h"
 
 namespace qv::ui {
 
@@ -80,41 +81,15 @@ std::int64_t HeadlessWindow::TimerDueIn(int id) const {
     return backend_.clock_.DueIn(*this, id);
 }
 
-std::vector<ControlState*> HeadlessWindow::RadioGroup(ControlId first) {
-    std::vector<ControlState*> group;
-    auto it = std::find_if(controls_.begin(), controls_.end(),
-                           [first](const ControlState& c) { return c.tpl->id == first; });
-    for (; it != controls_.end(); ++it) {
-        const bool opensGroup = (it->tpl->flags & style::kGroup) != 0;
-        if (it->tpl->kind != ControlKind::RadioButton || (opensGroup && !group.empty())) {
-            break;
-        }
-        group.push_back(&*it);
-    }
-    return group;
-}
-
-ControlId HeadlessWindow::RadioGroupStart(ControlId member) const {
-    ControlId start = member;
-    for (const ControlState& c : controls_) {
-        if (c.tpl->kind == ControlKind::RadioButton && (c.tpl->flags & style::kGroup) != 0) {
-            start = c.tpl->id;
-        }
-        if (c.tpl->id == member) {
-            break;
-        }
-    }
-    return start;
-}
-
 ControlState* HeadlessWindow::SpinPartner(ControlId spin) {
     auto it = std::find_if(controls_.begin(), controls_.end(),
                            [spin](const ControlState& c) { return c.tpl->id == spin; });
-    if (it == controls_.end() || it == controls_.begin()) {
+    if (it == controls_.end()) {
         return nullptr;
     }
-    --it;
-    return it->tpl->kind == ControlKind::Edit ? &*it : nullptr;
+    const std::optional<std::size_t> partner =
+        ui::SpinPartner(dialog_.Template(), static_cast<std::size_t>(it - controls_.begin()));
+    return partner ? &controls_[*partner] : nullptr;
 }
 
 // --- what a user does ---
@@ -125,9 +100,13 @@ void HeadlessWindow::Click(ControlId id) {
         return;  // a hidden or disabled control cannot be pressed
     }
     if (c.tpl->kind == ControlKind::RadioButton) {
-        for (ControlState* member : RadioGroup(RadioGroupStart(id))) {
-            member->checked = member == &c;
+        for (std::size_t i :
+             RadioGroupFrom(dialog_.Template(), RadioGroupStart(dialog_.Template(), id))) {
+            controls_[i].checked = &controls_[i] == &c;
         }
+    }
+    if ((c.tpl->flags & style::kTabStop) != 0 || c.tpl->kind == ControlKind::RadioButton) {
+        focus_ = id;  // a click takes the focus to what it presses
     }
     dialog_.OnCommand(id, Notification::Clicked);
 }
@@ -146,7 +125,32 @@ void HeadlessWindow::MoveSlider(ControlId id, int position) {
     if (!enabled_ || !c.enabled) {
         return;
     }
-    SliderSetPosition(id, position);
+    UserMovesSlider(c, position);
+}
+
+void HeadlessWindow::MoveSlider(ControlId id, SliderMove move, int toward) {
+    ControlState& c = Get(id);
+    if (!enabled_ || !c.enabled) {
+        return;
+    }
+    focus_ = id;
+    UserMovesSlider(c, SliderMoved(move, c.position, c.rangeMin, c.rangeMax, toward));
+}
+
+void HeadlessWindow::UserMovesSlider(ControlState& slider, int position) {
+    const int moved = ClampToRange(position, slider.rangeMin, slider.rangeMax);
+    if (moved == slider.position) {
+        return;  // a move that goes nowhere draws nothing
+    }
+    slider.position = moved;
+    dialog_.OnCommand(slider.tpl->id, Notification::Drawn);
+}
+
+void HeadlessWindow::Focus(ControlId id) {
+    const ControlState& c = Get(id);
+    if (enabled_ && c.visible && c.enabled) {
+        focus_ = id;
+    }
 }
 
 void HeadlessWindow::TypeText(ControlId id, std::string_view text) {
@@ -162,18 +166,8 @@ void HeadlessWindow::TypeText(ControlId id, std::string_view text) {
 }
 
 void HeadlessWindow::PressKey(Key key) {
-    if (!enabled_ || !dialog_.WantsDialogKey(key)) {
-        return;
-    }
-    if (key == Key::Escape) {
-        dialog_.OnCommand(kResultCancel, Notification::Clicked);
-        return;
-    }
-    for (const ControlState& c : controls_) {
-        if ((c.tpl->flags & style::kDefault) != 0) {
-            dialog_.OnCommand(c.tpl->id, Notification::Clicked);
-            return;
-        }
+    if (enabled_) {
+        dialog_.OnDialogKey(key, focus_);
     }
 }
 
@@ -190,11 +184,11 @@ void HeadlessWindow::SetIcon(const Image& icon) {
 }
 
 int HeadlessWindow::DialogUnitsToPixelsX(int units) const {
-    return units * backend_.baseX_ / 4;
+    return backend_.units_.ToPixelsX(units);
 }
 
 int HeadlessWindow::DialogUnitsToPixelsY(int units) const {
-    return units * backend_.baseY_ / 8;
+    return backend_.units_.ToPixelsY(units);
 }
 
 void HeadlessWindow::ShowControl(ControlId id, bool visible) {
@@ -231,18 +225,8 @@ void HeadlessWindow::SetButtonIcon(ControlId id, const Image& icon) {
 
 int HeadlessWindow::GetRadioGroup(ControlId first) const {
     int index = 0;
-    // const-friendly walk of the same group as RadioGroup().
-    bool inGroup = false;
-    for (const ControlState& c : controls_) {
-        if (!inGroup) {
-            inGroup = c.tpl->id == first;
-            if (!inGroup) {
-                continue;
-            }
-        } else if (c.tpl->kind != ControlKind::RadioButton || (c.tpl->flags & style::kGroup) != 0) {
-            break;
-        }
-        if (c.checked) {
+    for (std::size_t i : RadioGroupFrom(dialog_.Template(), first)) {
+        if (controls_[i].checked) {
             return index;
         }
         ++index;
@@ -251,9 +235,9 @@ int HeadlessWindow::GetRadioGroup(ControlId first) const {
 }
 
 void HeadlessWindow::SetRadioGroup(ControlId first, int index) {
-    int i = 0;
-    for (ControlState* member : RadioGroup(first)) {
-        member->checked = i++ == index;
+    int position = 0;
+    for (std::size_t i : RadioGroupFrom(dialog_.Template(), first)) {
+        controls_[i].checked = position++ == index;
     }
 }
 
@@ -284,12 +268,12 @@ void HeadlessWindow::SliderSetRange(ControlId id, int minimum, int maximum) {
     ControlState& c = Get(id);
     c.rangeMin = minimum;
     c.rangeMax = maximum;
-    c.position = std::clamp(c.position, minimum, std::max(minimum, maximum));
+    c.position = ClampToRange(c.position, minimum, maximum);
 }
 
 void HeadlessWindow::SliderSetPosition(ControlId id, int position) {
     ControlState& c = Get(id);
-    c.position = std::clamp(position, c.rangeMin, std::max(c.rangeMin, c.rangeMax));
+    c.position = ClampToRange(position, c.rangeMin, c.rangeMax);
     // A slider that moves is drawn again, which the dialog hears of.
     dialog_.OnCommand(id, Notification::Drawn);
 }
@@ -306,7 +290,7 @@ void HeadlessWindow::SpinSetRange(ControlId id, int minimum, int maximum) {
 
 void HeadlessWindow::SpinSetPosition(ControlId id, int position) {
     ControlState& c = Get(id);
-    c.position = std::clamp(position, c.rangeMin, std::max(c.rangeMin, c.rangeMax));
+    c.position = ClampToRange(position, c.rangeMin, c.rangeMax);
     if (ControlState* partner = SpinPartner(id)) {
         partner->text = std::to_string(c.position);
     }
@@ -317,13 +301,7 @@ int HeadlessWindow::SpinGetPosition(ControlId id) {
     // The spin control takes over a valid number from its partner box; an empty
     // box or a number out of range leaves the last valid position.
     if (const ControlState* partner = SpinPartner(id)) {
-        int typed = 0;
-        const std::string& t = partner->text;
-        auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), typed);
-        if (ec == std::errc{} && end == t.data() + t.size() && typed >= c.rangeMin &&
-            typed <= c.rangeMax) {
-            c.position = typed;
-        }
+        c.position = ParseSpinText(partner->text, c.rangeMin, c.rangeMax).value_or(c.position);
     }
     return c.position;
 }
@@ -368,27 +346,51 @@ int HeadlessWindow::RunModal(Dialog& child) {
     return backend_.RunModal(child, this);
 }
 
-// --- the backend ---
+void HeadlessWindow::RunLoop() {
+    // The loop is the next queued script; one that leaves the dialog open
+    // ends with the close box.
+    if (!backend_.modalScripts_.empty()) {
+        HeadlessBackend::ModalScript script = std::move(backend_.modalScripts_.front());
+        backend_.modalScripts_.pop_front();
+        script(*this);
+    }
+    if (!Ended()) {
+        Close();
+    }
+}
 
-HeadlessWindow& HeadlessBackend::Open(Dialog& dialog, HeadlessWindow* owner) {
-    windows_.push_back(std::make_unique<HeadlessWindow>(*this, dialog, owner));
-    HeadlessWindow& window = *windows_.back();
-    dialog.Attach(&window);
-    window.visible_ = true;
-    dialog.OnInitDialog();
-    // Sliders are drawn when the window first shows.
-    for (const ControlState& c : window.controls_) {
-        if (c.tpl->kind == ControlKind::Slider) {
-            dialog.OnCommand(c.tpl->id, Notification::Drawn);
+ControlId HeadlessWindow::FirstTabStop() const {
+    for (const ControlState& c : controls_) {
+        if ((c.tpl->flags & style::kTabStop) != 0 && c.visible && c.enabled) {
+            return c.tpl->id;
         }
     }
+    return kNoControl;
+}
+
+// --- the backend ---
+
+HeadlessWindow& HeadlessBackend::Create(Dialog& dialog, HeadlessWindow* owner) {
+    windows_.push_back(std::make_unique<HeadlessWindow>(*this, dialog, owner));
+    HeadlessWindow& window = *windows_.back();
+    window.visible_ = true;
+    window.focus_ = window.FirstTabStop();
+    return window;
+}
+
+void HeadlessBackend::Drop(HeadlessWindow& window) {
+    std::erase_if(windows_, [&window](const auto& w) { return w.get() == &window; });
+}
+
+HeadlessWindow& HeadlessBackend::Open(Dialog& dialog, HeadlessWindow* owner) {
+    HeadlessWindow& window = Create(dialog, owner);
+    OpenDialog(dialog, window);
     return window;
 }
 
 void HeadlessBackend::Destroy(HeadlessWindow& window) {
-    window.dialog_.OnDestroy();
-    window.dialog_.Attach(nullptr);
-    std::erase_if(windows_, [&window](const auto& w) { return w.get() == &window; });
+    CloseDialog(window.dialog_);
+    Drop(window);
 }
 
 void HeadlessBackend::ShowStartupError(std::string_view text, std::string_view caption) {
@@ -401,17 +403,9 @@ int HeadlessBackend::RunModal(Dialog& dialog, Window* ownerWindow) {
     if (owner != nullptr) {
         owner->SetEnabledByOwner(false);
     }
-    HeadlessWindow& window = Open(dialog, owner);
-    if (!modalScripts_.empty()) {
-        ModalScript script = std::move(modalScripts_.front());
-        modalScripts_.pop_front();
-        script(window);
-    }
-    if (!window.Result()) {
-        window.Close();
-    }
-    const int result = window.Result().value_or(kResultCancel);
-    Destroy(window);
+    HeadlessWindow& window = Create(dialog, owner);
+    const int result = RunModalSteps(dialog, window);
+    Drop(window);
     if (owner != nullptr) {
         owner->SetEnabledByOwner(true);
     }

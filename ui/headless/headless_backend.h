@@ -12,6 +12,7 @@
 
 #include "ui/backend.h"
 #include "ui/dialog.h"
+#include "ui/dialog_units.h"
 #include "ui/headless/virtual_clock.h"
 #include "ui/window.h"
 
@@ -55,7 +56,7 @@ struct MessageBoxRecord {
     MessageIcon icon;
 };
 
-class HeadlessWindow final : public Window, private TimerSink {
+class HeadlessWindow final : public Window, public ModalWindow, private TimerSink {
   public:
     HeadlessWindow(HeadlessBackend& backend, Dialog& dialog, HeadlessWindow* owner);
     ~HeadlessWindow() override;
@@ -68,17 +69,21 @@ class HeadlessWindow final : public Window, private TimerSink {
     bool Enabled() const { return enabled_; }
     const std::string& Caption() const { return caption_; }
     const ShownImage& Icon() const { return icon_; }
-    std::optional<int> Result() const { return result_; }
     bool TimerRunning(int id) const;
     std::int64_t TimerDueIn(int id) const;
+    std::optional<int> Result() const { return result_; }
     Dialog& Owned() const { return dialog_; }
     bool FocusOnWindow() const { return focusOnWindow_; }
+    // The control with the keyboard focus; kNoControl when the window has it.
+    ControlId Focused() const { return focus_; }
 
     // What a user does.
-    void Click(ControlId id);                  // a push button, or an automatic radio button
-    void SelectItem(ControlId id, int index);  // pick a list item: selection change
-    void MoveSlider(ControlId id, int position);
-    void TypeText(ControlId id, std::string_view text);  // replaces an edit's text
+    void Click(ControlId id);                     // a push button, or an automatic radio button
+    void SelectItem(ControlId id, int index);     // pick a list item: selection change
+    void MoveSlider(ControlId id, int position);  // drags the thumb
+    void MoveSlider(ControlId id, SliderMove move, int toward = 0);  // keys, groove clicks
+    void TypeText(ControlId id, std::string_view text);              // replaces an edit's text
+    void Focus(ControlId id);  // a click or Tab that moves the focus to the control
     void PressKey(Key key);
     void Close();  // the close box
 
@@ -120,16 +125,23 @@ class HeadlessWindow final : public Window, private TimerSink {
     int RunModal(Dialog& child) override;
     void EndDialog(int result) override { result_ = result; }
 
+    // ModalWindow.
+    Window& AsWindow() override { return *this; }
+    void KeepFocusOnWindow() override { focus_ = kNoControl; }
+    bool Ended() const override { return result_.has_value(); }
+    void RunLoop() override;
+    int ModalResult() const override { return result_.value_or(kResultCancel); }
+
   private:
     friend class HeadlessBackend;
     void OnTimerTick(int id) override;
     ControlState* Find(ControlId id);
     const ControlState* Find(ControlId id) const;
     ControlState& Get(ControlId id);
-    // The buttons of the radio group that starts at `first`, in template order.
-    std::vector<ControlState*> RadioGroup(ControlId first);
-    ControlId RadioGroupStart(ControlId member) const;
     ControlState* SpinPartner(ControlId spin);
+    ControlId FirstTabStop() const;
+    // Where a user's move takes a slider: it is drawn again, as the dialog hears.
+    void UserMovesSlider(ControlState& slider, int position);
     void SetEnabledByOwner(bool enabled) { enabled_ = enabled; }
 
     HeadlessBackend& backend_;
@@ -141,6 +153,7 @@ class HeadlessWindow final : public Window, private TimerSink {
     bool visible_ = false;
     bool enabled_ = true;
     bool focusOnWindow_ = false;
+    ControlId focus_ = kNoControl;
     std::optional<int> result_;
 };
 
@@ -149,7 +162,7 @@ class HeadlessBackend final : public Backend {
     using ModalScript = std::function<void(HeadlessWindow&)>;
 
     // Pixel size of one dialog unit: x·baseX/4, y·baseY/8.
-    explicit HeadlessBackend(int baseX = 6, int baseY = 13) : baseX_(baseX), baseY_(baseY) {}
+    explicit HeadlessBackend(int baseX = 6, int baseY = 13) : units_{baseX, baseY} {}
 
     // Creates the dialog's window and runs its initialization; the window
     // lives until Destroy.
@@ -171,13 +184,12 @@ class HeadlessBackend final : public Backend {
     VirtualClock& Clock() { return clock_; }
     void Advance(std::int64_t ms) { clock_.Advance(ms); }
 
-    int BaseX() const { return baseX_; }
-    int BaseY() const { return baseY_; }
-
   private:
     friend class HeadlessWindow;
-    int baseX_;
-    int baseY_;
+    HeadlessWindow& Create(Dialog& dialog, HeadlessWindow* owner);
+    void Drop(HeadlessWindow& window);
+
+    DialogBaseUnits units_;
     VirtualClock clock_;
     std::vector<std::unique_ptr<HeadlessWindow>> windows_;
     std::deque<ModalScript> modalScripts_;

@@ -7,10 +7,9 @@ namespace qv::ui {
 
 DialogBaseUnits BaseUnitsOf(const QFont& font) {
     const QFontMetrics metrics(font);
-    // The average over all 52 letters, rounded half up.
-    const int letters = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    return DialogBaseUnits{(letters / 26 + 1) / 2, metrics.height()};
+    const int letters = metrics.horizontalAdvance(QString::fromLatin1(
+        kBaseUnitLetters.data(), static_cast<qsizetype>(kBaseUnitLetters.size())));
+    return BaseUnitsFromMetrics(letters, metrics.height());
 }
 
 }  // namespace qv::ui

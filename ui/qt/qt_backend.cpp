@@ -37,17 +37,7 @@ int QtBackend::RunModal(Dialog& dialog, Window* owner) {
         ~Unlist() { std::erase(open, window); }
     } unlist{open_, window.get()};
 
-    dialog.Attach(window.get());
-    if (!dialog.OnInitDialog()) {
-        window->KeepFocusOnWindow();
-    }
-    window->NotifyFirstDraw();
-    if (!window->Ended()) {
-        window->exec();
-    }
-    const int result = window->Result();
-    dialog.OnDestroy();
-    dialog.Attach(nullptr);
+    const int result = RunModalSteps(dialog, *window);
     std::erase(open_, window.get());
     window.reset();
     AfterNestedLoop();

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <string>
 
+#include "ui/dialog_rules.h"
 #include "ui/qt/artwork.h"
 #include "ui/qt/qt_backend.h"
 #include "ui/qt/qt_pixels.h"
@@ -81,9 +82,9 @@ void QtWindow::Build() {
     controls_.reserve(templates.size());
     for (const ControlTemplate& tpl : templates) {
         QLineEdit* partner = nullptr;
-        if (tpl.kind == ControlKind::Spin && Has(tpl, style::kAutoBuddy) && !controls_.empty() &&
-            controls_.back().tpl->kind == ControlKind::Edit) {
-            partner = static_cast<QLineEdit*>(controls_.back().widget.get());
+        if (const std::optional<std::size_t> edit =
+                SpinPartner(dialog_.Template(), controls_.size())) {
+            partner = static_cast<QLineEdit*>(controls_[*edit].widget.get());
         }
         controls_.push_back(MakeControl(tpl, *this, partner));
         QtControl& control = controls_.back();
@@ -114,10 +115,9 @@ void QtWindow::Place(std::size_t index) {
             r.height = control.widget->sizeHint().height();
             break;
         case ControlKind::Spin:
-            if (Has(tpl, style::kAutoBuddy) && index > 0 &&
-                controls_[index - 1].tpl->kind == ControlKind::Edit) {
+            if (const std::optional<std::size_t> edit = SpinPartner(dialog_.Template(), index)) {
                 // The arrows take the right end of their partner box.
-                QWidget& partner = *controls_[index - 1].widget;
+                QWidget& partner = *controls_[*edit].widget;
                 const QRect box = partner.geometry();
                 const int width = std::min(r.width, box.width());
                 partner.resize(box.width() - width, box.height());
@@ -160,20 +160,13 @@ void QtWindow::Connect(const QtControl& control) {
 }
 
 void QtWindow::BuildRadioGroups() {
-    QButtonGroup* group = nullptr;
-    bool previousWasRadio = false;
-    for (QtControl& control : controls_) {
-        const bool isRadio = control.tpl->kind == ControlKind::RadioButton;
-        if (isRadio &&
-            (group == nullptr || !previousWasRadio || Has(*control.tpl, style::kGroup))) {
-            control.radioGroup = std::make_unique<QButtonGroup>();
-            control.radioGroup->setExclusive(true);
-            group = control.radioGroup.get();
+    for (const std::vector<std::size_t>& members : RadioGroups(dialog_.Template())) {
+        QtControl& first = controls_[members.front()];
+        first.radioGroup = std::make_unique<QButtonGroup>();
+        first.radioGroup->setExclusive(true);
+        for (std::size_t i : members) {
+            first.radioGroup->addButton(static_cast<QAbstractButton*>(controls_[i].widget.get()));
         }
-        if (isRadio) {
-            group->addButton(static_cast<QAbstractButton*>(control.widget.get()));
-        }
-        previousWasRadio = isRadio;
     }
 }
 
@@ -271,32 +264,10 @@ QWidget* QtWindow::Widget(ControlId id) const {
     return control == nullptr ? nullptr : control->widget.get();
 }
 
-std::vector<const QtControl*> QtWindow::RadioMembers(ControlId first) const {
-    std::vector<const QtControl*> members;
-    auto it = std::find_if(controls_.begin(), controls_.end(),
-                           [first](const QtControl& c) { return c.tpl->id == first; });
-    for (; it != controls_.end(); ++it) {
-        const bool opensGroup = Has(*it->tpl, style::kGroup);
-        if (it->tpl->kind != ControlKind::RadioButton || (opensGroup && !members.empty())) {
-            break;
-        }
-        members.push_back(&*it);
-    }
-    return members;
-}
-
 // --- for the backend ---
 
 void QtWindow::KeepFocusOnWindow() {
     setFocus(Qt::OtherFocusReason);
-}
-
-void QtWindow::NotifyFirstDraw() {
-    for (const QtControl& control : controls_) {
-        if (control.tpl->kind == ControlKind::Slider) {
-            dialog_.OnCommand(control.tpl->id, Notification::Drawn);
-        }
-    }
 }
 
 bool QtWindow::CloseMessageBox() {
@@ -313,39 +284,26 @@ void QtWindow::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Escape:
             event->accept();
-            DialogKey(Key::Escape);
+            dialog_.OnDialogKey(Key::Escape, FocusedControl());
             return;
         case Qt::Key_Return:
         case Qt::Key_Enter:
             event->accept();
-            DialogKey(Key::Enter);
+            dialog_.OnDialogKey(Key::Enter, FocusedControl());
             return;
         default:
             QDialog::keyPressEvent(event);
     }
 }
 
-void QtWindow::DialogKey(Key key) {
-    if (!dialog_.WantsDialogKey(key)) {
-        return;
-    }
-    if (key == Key::Escape) {
-        dialog_.OnCommand(kResultCancel, Notification::Clicked);
-        return;
-    }
-    // Enter presses the focused push button, else the default one.
+ControlId QtWindow::FocusedControl() const {
+    const QWidget* focused = focusWidget();
     for (const QtControl& control : controls_) {
-        if (control.tpl->kind == ControlKind::PushButton && focusWidget() == control.widget.get()) {
-            dialog_.OnCommand(control.tpl->id, Notification::Clicked);
-            return;
+        if (focused != nullptr && control.widget.get() == focused) {
+            return control.tpl->id;
         }
     }
-    for (const QtControl& control : controls_) {
-        if (Has(*control.tpl, style::kDefault)) {
-            dialog_.OnCommand(control.tpl->id, Notification::Clicked);
-            return;
-        }
-    }
+    return kNoControl;
 }
 
 void QtWindow::closeEvent(QCloseEvent* event) {
@@ -495,8 +453,8 @@ void QtWindow::SetButtonIcon(ControlId id, const Image& icon) {
 
 int QtWindow::GetRadioGroup(ControlId first) const {
     int index = 0;
-    for (const QtControl* member : RadioMembers(first)) {
-        if (static_cast<const QAbstractButton*>(member->widget.get())->isChecked()) {
+    for (std::size_t i : RadioGroupFrom(dialog_.Template(), first)) {
+        if (static_cast<const QAbstractButton*>(controls_[i].widget.get())->isChecked()) {
             return index;
         }
         ++index;
@@ -505,7 +463,10 @@ int QtWindow::GetRadioGroup(ControlId first) const {
 }
 
 void QtWindow::SetRadioGroup(ControlId first, int index) {
-    const std::vector<const QtControl*> members = RadioMembers(first);
+    std::vector<const QtControl*> members;
+    for (std::size_t i : RadioGroupFrom(dialog_.Template(), first)) {
+        members.push_back(&controls_[i]);
+    }
     // Exclusive groups refuse to uncheck their last checked button: lift that
     // while the new state is set, which may be "none checked".
     std::vector<QButtonGroup*> groups;
@@ -590,6 +551,9 @@ void QtWindow::SliderSetRange(ControlId id, int minimum, int maximum) {
     QSlider& slider = As<QSlider>(id);
     const QSignalBlocker quiet(slider);
     slider.setRange(minimum, std::max(minimum, maximum));
+    // Arrows move one position; a page (a click on the groove) a fifth of the range.
+    slider.setSingleStep(1);
+    slider.setPageStep(SliderPageSize(minimum, maximum));
 }
 
 void QtWindow::SliderSetPosition(ControlId id, int position) {

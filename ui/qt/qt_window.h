@@ -21,7 +21,7 @@ namespace qv::ui {
 
 class QtBackend;
 
-class QtWindow final : public QDialog, public Window {
+class QtWindow final : public QDialog, public Window, public ModalWindow {
   public:
     // A nested window (owner not null) is a child window of its owner's.
     QtWindow(QtBackend& backend, Dialog& dialog, QtWindow* owner);
@@ -29,14 +29,14 @@ class QtWindow final : public QDialog, public Window {
     QtWindow(const QtWindow&) = delete;
     QtWindow& operator=(const QtWindow&) = delete;
 
-    // For the backend.
-    bool Ended() const { return result_.has_value(); }
-    int Result() const { return result_.value_or(kResultCancel); }
-    // Leaves the keyboard focus on the window itself rather than a control.
-    void KeepFocusOnWindow();
-    // Sliders are drawn when the window first shows, which the dialog hears of.
-    void NotifyFirstDraw();
-    // Ends an open message box; false when none is open.
+    // ModalWindow.
+    Window& AsWindow() override { return *this; }
+    void KeepFocusOnWindow() override;
+    bool Ended() const override { return result_.has_value(); }
+    void RunLoop() override { exec(); }
+    int ModalResult() const override { return result_.value_or(kResultCancel); }
+
+    // For the backend: ends an open message box; false when none is open.
     bool CloseMessageBox();
 
     // What tests look at: the widget of a control, null when there is none.
@@ -97,7 +97,8 @@ class QtWindow final : public QDialog, public Window {
     void SetTabOrder();
     void PlaceTemplateImages();
     void DrawPendingTemplateImages();
-    void DialogKey(Key key);
+    // The control holding the keyboard focus, kNoControl for none.
+    ControlId FocusedControl() const;
 
     const QtControl* Find(ControlId id) const;
     template <typename W>
@@ -106,8 +107,6 @@ class QtWindow final : public QDialog, public Window {
     const QtControl& Get(ControlId id) const;
     template <typename W>
     W& As(ControlId id) const;
-    // The buttons of the radio group that starts at `first`, in template order.
-    std::vector<const QtControl*> RadioMembers(ControlId first) const;
 
     QtBackend& backend_;
     Dialog& dialog_;

@@ -1,9 +1,10 @@
 #include "ui/qt/spin_arrows.h"
 
+#include "ui/dialog_rules.h"
+
 #include <QKeyEvent>
 
 #include <algorithm>
-#include <charconv>
 
 namespace qv::ui {
 
@@ -24,7 +25,7 @@ SpinArrows::SpinArrows(QWidget* parent, QLineEdit* partner) : QWidget(parent), p
 }
 
 int SpinArrows::Clamped(int position) const {
-    return std::clamp(position, minimum_, std::max(minimum_, maximum_));
+    return ClampToRange(position, minimum_, maximum_);
 }
 
 void SpinArrows::SetRange(int minimum, int maximum) {
@@ -41,14 +42,11 @@ void SpinArrows::SetPosition(int position) {
 
 int SpinArrows::Position() {
     if (partner_ != nullptr) {
-        // Plain decimal digits only, as the box reads: no sign, no blanks.
         const QByteArray text = partner_->text().toUtf8();
-        int typed = 0;
-        const char* end = text.constData() + text.size();
-        const auto [stop, error] = std::from_chars(text.constData(), end, typed);
-        if (error == std::errc{} && stop == end && typed >= minimum_ && typed <= maximum_) {
-            position_ = typed;
-        }
+        position_ =
+            ParseSpinText(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+                          minimum_, maximum_)
+                .value_or(position_);
     }
     return position_;
 }
