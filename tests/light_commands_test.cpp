@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "res/resource_ids.h"
 #include "support/main_window_fixture.h"
 
 namespace qv {
@@ -8,12 +9,12 @@ namespace {
 using Calls = std::vector<std::string>;
 
 // Radio buttons of the two pattern groups.
-constexpr ui::ControlId kStatic = 1007;
-constexpr ui::ControlId kLedPt2 = 1009;
-constexpr ui::ControlId kLedPt3 = 1010;
-constexpr ui::ControlId kBuzzerPt1 = 1012;
-constexpr ui::ControlId kBuzzerPt2 = 1013;
-constexpr ui::ControlId kContinuous = 1016;
+constexpr ui::ControlId kStatic = kLightPatternRadios[0];
+constexpr ui::ControlId kLedPt2 = kLightPatternRadios[2];
+constexpr ui::ControlId kLedPt3 = kLightPatternRadios[3];
+constexpr ui::ControlId kBuzzerPt1 = kBuzzerPatternRadios[0];
+constexpr ui::ControlId kBuzzerPt2 = kBuzzerPatternRadios[1];
+constexpr ui::ControlId kContinuous = kBuzzerPatternRadios[4];
 
 // Default tower: red, yellow, green on slots 1..3; buzzer on slot 4, counted buzz on 5.
 class LightCommandsTest : public test::MainWindowTest {
@@ -27,22 +28,22 @@ class LightCommandsTest : public test::MainWindowTest {
 
 TEST_F(LightCommandsTest, EveryLightPatternSendsItsCodeAndAPressOnAnOnUnitSwitchesItOff) {
     const struct {
-        ui::ControlId radio;
+        int pattern;
         int lightCode;
-    } cases[] = {{1007, 1}, {1008, 2}, {1009, 3}, {1010, 4}, {1011, 5}};
+    } cases[] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.radio);
+        SCOPED_TRACE(c.pattern);
         device.ClearCalls();
-        CheckRadio(c.radio);
+        CheckRadio(kLightPatternRadios[static_cast<std::size_t>(c.pattern)]);
         PressSlot(3);  // green: UnitCode 12
         EXPECT_EQ(dlg->LedState(2), c.lightCode);
         // The switch-off image while on, whatever the pattern.
-        EXPECT_EQ(SlotButton(3).image.resource, 129);
+        EXPECT_EQ(SlotButton(3).image.resource, res::kSwitchOffBitmap);
         // Off again whatever is checked now.
         CheckRadio(kLedPt3);
         PressSlot(3);
         EXPECT_EQ(dlg->LedState(2), 0);
-        EXPECT_EQ(SlotButton(3).image.resource, 130);
+        EXPECT_EQ(SlotButton(3).image.resource, res::kSwitchOnBitmap);
         EXPECT_EQ(device.Calls(), (Calls{"SLT_SetLight(12, " + std::to_string(c.lightCode) + ")",
                                          "SLT_SetLight(12, 0)"}));
     }
@@ -59,12 +60,12 @@ TEST_F(LightCommandsTest, BuzzerStartsAndStopsWithThePitches) {
     CheckRadio(kContinuous);
     PressSlot(4);
     EXPECT_EQ(dlg->BuzzerIdle(), 0);
-    EXPECT_EQ(SlotButton(4).image.resource, 155);
+    EXPECT_EQ(SlotButton(4).image.resource, res::kBuzzerStopBitmap);
     // A change of pattern does not matter to the stop.
     CheckRadio(kBuzzerPt2);
     PressSlot(4);
     EXPECT_EQ(dlg->BuzzerIdle(), 1);
-    EXPECT_EQ(SlotButton(4).image.resource, 131);
+    EXPECT_EQ(SlotButton(4).image.resource, res::kBuzzerStartBitmap);
     EXPECT_EQ(device.Calls(), (Calls{"SLT_SetBuzEx(1, 0, 25, 30)", "SLT_SetBuzEx(0, 0, 25, 30)"}));
 }
 
@@ -72,7 +73,7 @@ TEST_F(LightCommandsTest, BuzzerPatternsMapToTheirCodes) {
     const int expected[] = {2, 3, 4, 5, 1};
     for (int pattern = 0; pattern < 5; ++pattern) {
         device.ClearCalls();
-        CheckRadio(kBuzzerPt1 + pattern);
+        CheckRadio(kBuzzerPatternRadios[static_cast<std::size_t>(pattern)]);
         PressSlot(5);
         EXPECT_EQ(device.Calls(),
                   (Calls{"SLT_SetBuzEx(" + std::to_string(expected[pattern]) + ", 3, 25, 30)"}));
@@ -87,8 +88,8 @@ TEST_F(LightCommandsTest, CountedBuzzLeavesTheBuzzerStateAndImagesAlone) {
     PressSlot(5);
     EXPECT_EQ(device.Calls(), (Calls{"SLT_SetBuzEx(3, 3, 25, 30)"}));
     EXPECT_EQ(dlg->BuzzerIdle(), 0);
-    EXPECT_EQ(SlotButton(4).image.resource, 155);
-    EXPECT_EQ(SlotButton(5).image.resource, 156);
+    EXPECT_EQ(SlotButton(4).image.resource, res::kBuzzerStopBitmap);
+    EXPECT_EQ(SlotButton(5).image.resource, res::kCountedBuzzBitmap);
 }
 
 TEST_F(LightCommandsTest, StoredCountAndPitchesGoOutUnchecked) {
@@ -157,7 +158,7 @@ TEST_F(LightCommandsTest, ButtonTipsFollowThePictures) {
     EXPECT_EQ(SlotButton(3).tip, "Switch green unit on");
     EXPECT_EQ(SlotButton(4).tip, "Start buzzer");
     EXPECT_EQ(SlotButton(5).tip, "Sound the buzzer 3 times");
-    EXPECT_EQ(window->Control(1017).tip, "Configure the tower");
+    EXPECT_EQ(window->Control(kCfgButton).tip, "Configure the tower");
     CheckRadio(kLedPt2);
     PressSlot(1);
     PressSlot(4);
