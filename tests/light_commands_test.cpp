@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "res/resource_ids.h"
 #include "support/main_window_fixture.h"
 
@@ -116,6 +120,80 @@ TEST_F(LightCommandsTest, AFailedCommandReopensAndRepeatsOnceAndTheStateFollowsA
               (Calls{"SLT_SetBuzEx(2, 0, 25, 30)", "SLT_Open()", "SLT_SetBuzEx(2, 0, 25, 30)"}));
     EXPECT_EQ(dlg->DeviceStatus(), 0);
     EXPECT_EQ(dlg->BuzzerIdle(), 0);
+}
+
+// The three commands and the layout's reset, each under the reconnect-and-retry
+// rule: a result of 0 or more (7 included) is success and ends the command; a
+// negative one reopens the device, keeps the reopen's result as the status and
+// repeats the call once, whatever the repeat answers.
+TEST_F(LightCommandsTest, EveryCommandFollowsTheReconnectAndRetryRule) {
+    struct Command {
+        const char* name;
+        const char* function;  // as the device script names it
+        std::string call;
+        std::function<void()> run;
+    };
+    const Command commands[] = {
+        {"LED unit", "SetLight", "SLT_SetLight(10, 1)",
+         [&] {
+             CheckRadio(kStatic);
+             PressSlot(1);
+         }},
+        {"buzzer", "SetBuzEx", "SLT_SetBuzEx(1, 0, 25, 30)",
+         [&] {
+             CheckRadio(kContinuous);
+             PressSlot(4);
+         }},
+        {"counted buzz", "SetBuzEx", "SLT_SetBuzEx(1, 3, 25, 30)",
+         [&] {
+             CheckRadio(kContinuous);
+             PressSlot(5);
+         }},
+        {"layout", "Reset", "SLT_Reset()", [&] { dlg->ApplyTowerLayout(); }},
+    };
+    struct Answers {
+        const char* name;
+        std::vector<int> results;
+        bool retried;
+    };
+    const Answers answers[] = {
+        {"positive", {7}, false},
+        {"zero", {0}, false},
+        {"negative, then positive", {-1, 7}, true},
+        {"negative twice", {-3, -3}, true},
+    };
+    for (const Command& c : commands) {
+        for (const Answers& a : answers) {
+            SCOPED_TRACE(std::string(c.name) + ", " + a.name);
+            device = test::RecordingDevice{};
+            dlg->ApplyTowerLayout();  // everything off
+            const int statusBefore = dlg->DeviceStatus();
+            device.ClearCalls();
+            device.Queue(c.function, a.results);
+            device.Queue("Open", {-2});
+            c.run();
+            const Calls expected = a.retried ? Calls{c.call, "SLT_Open()", c.call} : Calls{c.call};
+            EXPECT_EQ(device.Calls(), expected);
+            EXPECT_EQ(dlg->DeviceStatus(), a.retried ? -2 : statusBefore);
+        }
+    }
+}
+
+// With no buzzer radio button checked the code is stop, for the buzzer slot as
+// for the counted buzz; the buzzer slot still changes its state and picture as
+// after a start, and its next press stops again and goes back to idle.
+TEST_F(LightCommandsTest, NoCheckedBuzzerPatternSendsStop) {
+    window->SetRadioGroup(kBuzzerPatternGroup, -1);
+    PressSlot(4);
+    EXPECT_EQ(device.Calls(), (Calls{"SLT_SetBuzEx(0, 0, 25, 30)"}));
+    EXPECT_EQ(dlg->BuzzerIdle(), 0);
+    EXPECT_EQ(SlotButton(4).image.resource, res::kBuzzerStopBitmap);
+    PressSlot(5);
+    PressSlot(4);
+    EXPECT_EQ(device.Calls(), (Calls{"SLT_SetBuzEx(0, 0, 25, 30)", "SLT_SetBuzEx(0, 3, 25, 30)",
+                                     "SLT_SetBuzEx(0, 0, 25, 30)"}));
+    EXPECT_EQ(dlg->BuzzerIdle(), 1);
+    EXPECT_EQ(SlotButton(4).image.resource, res::kBuzzerStartBitmap);
 }
 
 TEST_F(LightCommandsTest, TwoSlotsOfOneColorShareOneState) {
