@@ -165,16 +165,19 @@ TEST_F(LightCommandsTest, EveryCommandFollowsTheReconnectAndRetryRule) {
     for (const Command& c : commands) {
         for (const Answers& a : answers) {
             SCOPED_TRACE(std::string(c.name) + ", " + a.name);
+            // Everything off and the device online again.
             device = test::RecordingDevice{};
-            dlg->ApplyTowerLayout();  // everything off
-            const int statusBefore = dlg->DeviceStatus();
+            device.Queue("Reset", {-1});
+            device.Queue("Open", {0});
+            dlg->ApplyTowerLayout();
+            ASSERT_EQ(dlg->DeviceStatus(), 0);
             device.ClearCalls();
             device.Queue(c.function, a.results);
             device.Queue("Open", {-2});
             c.run();
             const Calls expected = a.retried ? Calls{c.call, "SLT_Open()", c.call} : Calls{c.call};
             EXPECT_EQ(device.Calls(), expected);
-            EXPECT_EQ(dlg->DeviceStatus(), a.retried ? -2 : statusBefore);
+            EXPECT_EQ(dlg->DeviceStatus(), a.retried ? -2 : 0);
         }
     }
 }
