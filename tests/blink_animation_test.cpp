@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "res/resource_ids.h"
+#include "support/blink_cycle_table.h"
 #include "support/main_window_fixture.h"
 
 namespace qv {
@@ -11,34 +12,6 @@ constexpr ui::ControlId kLedPt1 = kLightPatternRadios[1];
 constexpr ui::ControlId kLedPt2 = kLightPatternRadios[2];
 constexpr ui::ControlId kLedPt3 = kLightPatternRadios[3];
 constexpr ui::ControlId kLedPt4 = kLightPatternRadios[4];
-
-// One row per event of the one-second cycle: the picture every unit of each
-// pattern shows from then on (the cycle's own counters are pinned by its table
-// test).
-struct CycleEvent {
-    int at;
-    std::array<bool, 4> lit;  // LED pt1..pt4
-};
-constexpr std::array<CycleEvent, 8> kCycle{{
-    {0, {true, true, true, true}},
-    {80, {true, true, false, true}},
-    {100, {true, true, false, false}},
-    {250, {false, true, true, false}},
-    {330, {false, true, false, false}},
-    {500, {true, false, false, true}},
-    {600, {true, false, false, false}},
-    {750, {false, false, false, false}},
-}};
-
-const CycleEvent& EventAt(int msIntoCycle) {
-    const CycleEvent* current = &kCycle[0];
-    for (const CycleEvent& e : kCycle) {
-        if (e.at <= msIntoCycle) {
-            current = &e;
-        }
-    }
-    return *current;
-}
 
 // Five units: red, yellow, green, blue, clear on slots 0..4, so the color of a
 // slot's unit is its number.
@@ -67,7 +40,7 @@ TEST_F(BlinkAnimationTest, AllFourPatternsFollowTheCycleToTheMillisecond) {
     const int staticSets = Tower(5).imageSets;
     for (int t = 0; t < 3000; ++t) {
         const int inCycle = t % 1000;
-        const CycleEvent& e = EventAt(inCycle);
+        const test::CycleRow& e = test::CycleRowAt(inCycle);
         for (int p = 0; p < 4; ++p) {
             ASSERT_EQ(Lit(p), e.lit[static_cast<std::size_t>(p)])
                 << "LED pt" << p + 1 << " at " << t << " ms";

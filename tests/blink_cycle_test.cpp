@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "support/blink_cycle_table.h"
+
 namespace qv {
 namespace {
 
@@ -68,41 +70,12 @@ class CycleClock {
     std::array<std::optional<Timer>, 4> timers_{};
 };
 
-// One row per event of the one-second cycle: the phase and counters after it,
-// and whether each pattern is lit from then on.
-struct CycleRow {
-    int at;
-    std::uint8_t phase;
-    std::array<std::uint8_t, 4> counters;  // pt1..pt4
-    std::array<bool, 4> lit;               // LED pt1..pt4
-};
-constexpr std::array<CycleRow, 8> kCycle{{
-    {0, 0, {0, 0, 0, 0}, {true, true, true, true}},
-    {80, 0, {0, 0, 1, 0}, {true, true, false, true}},
-    {100, 0, {0, 0, 1, 1}, {true, true, false, false}},
-    {250, 1, {1, 0, 2, 1}, {false, true, true, false}},
-    {330, 1, {1, 0, 3, 1}, {false, true, false, false}},
-    {500, 2, {2, 1, 3, 2}, {true, false, false, true}},
-    {600, 2, {2, 1, 3, 3}, {true, false, false, false}},
-    {750, 3, {3, 1, 3, 3}, {false, false, false, false}},
-}};
-
-const CycleRow& RowAt(int msIntoCycle) {
-    const CycleRow* current = &kCycle[0];
-    for (const CycleRow& row : kCycle) {
-        if (row.at <= msIntoCycle) {
-            current = &row;
-        }
-    }
-    return *current;
-}
-
 TEST(BlinkCycle, TimeGivesPhaseCountersAndWhatIsLitToTheMillisecond) {
     CycleClock clock;
     clock.StartCycle();
     for (int t = 0; t < 3000; ++t) {
         clock.AdvanceTo(t);
-        const CycleRow& row = RowAt(t % 1000);
+        const test::CycleRow& row = test::CycleRowAt(t % 1000);
         const BlinkCycle& c = clock.cycle;
         const std::string at = "at " + std::to_string(t) + " ms";
         ASSERT_EQ(c.blinkPhase, row.phase) << at;
