@@ -23,11 +23,6 @@ struct TowerLayout {
     int basePosition = 0;
 
     static constexpr TowerLayout For(const std::array<std::uint8_t, kMaxTiers>& tierColors);
-
-    // The color of the unit on slot `slot`, or kNoUnit.
-    constexpr std::uint8_t ColorOfSlot(int slot) const {
-        return roleToColor[slotRole[static_cast<std::size_t>(slot)]];
-    }
 };
 
 constexpr TowerLayout TowerLayout::For(const std::array<std::uint8_t, kMaxTiers>& tierColors) {

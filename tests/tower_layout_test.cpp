@@ -86,7 +86,7 @@ TEST(TowerLayoutPlan, EveryTierCountByTheTable) {
                 default:
                     EXPECT_EQ(layout.pictures[p], TowerPicture::Unit);
                     // A unit stands beside its slot, one position up.
-                    EXPECT_EQ(layout.ColorOfSlot(static_cast<int>(p) - 1),
+                    EXPECT_EQ(roleToColor[layout.slotRole[p - 1]],
                               kColors[static_cast<std::size_t>(shows) - 2]);
             }
         }
