@@ -45,7 +45,9 @@ struct Panel {
     Panel() : dlg(device, qv::UserDirs{}) {
         window = &backend.Open(dlg);
         dlg.ApplySettings(qv::InitData{{0, 1, 2, 3, 4}, 59, 59, 1});
-        const int patterns[] = {1008, 1009, 1010, 1011, 1008};
+        const qv::ui::ControlId patterns[] = {
+            qv::kLightPatternRadios[1], qv::kLightPatternRadios[2], qv::kLightPatternRadios[3],
+            qv::kLightPatternRadios[4], qv::kLightPatternRadios[1]};
         for (int slot = 0; slot < 5; ++slot) {
             window->Click(patterns[slot]);
             window->Click(qv::kSlotButtonIds[static_cast<std::size_t>(slot)]);

@@ -8,6 +8,8 @@
 
 namespace qv {
 
+inline constexpr ui::ControlId kOkButton = 1;
+inline constexpr ui::ControlId kCancelButton = 2;
 inline constexpr ui::ControlId kTierCountList = 1035;
 // The color list of tier t, top tier first.
 inline constexpr std::array<ui::ControlId, kMaxTiers> kColorListIds{1046, 1047, 1048, 1049, 1050};

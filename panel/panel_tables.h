@@ -31,9 +31,14 @@ inline constexpr std::array<ui::ControlId, kSlots> kSlotButtonIds{1006, 1004, 10
 inline constexpr std::array<ui::ControlId, kSlots> kSlotMarkIds{1028, 1029, 1030, 1031,
                                                                 1032, 1033, 1034};
 
+// The radio buttons of the two pattern groups, in group order (LightPattern and
+// BuzzerPattern 0 to 4); the first one opens its group.
+inline constexpr std::array<ui::ControlId, 5> kLightPatternRadios{1007, 1008, 1009, 1010, 1011};
+inline constexpr std::array<ui::ControlId, 5> kBuzzerPatternRadios{1012, 1013, 1014, 1015, 1016};
+inline constexpr ui::ControlId kLightPatternGroup = kLightPatternRadios[0];
+inline constexpr ui::ControlId kBuzzerPatternGroup = kBuzzerPatternRadios[0];
+
 // The other controls of the main window.
-inline constexpr ui::ControlId kLightPatternGroup = 1007;
-inline constexpr ui::ControlId kBuzzerPatternGroup = 1012;
 inline constexpr ui::ControlId kCfgButton = 1017;
 inline constexpr ui::ControlId kLightLegend = 1019;
 inline constexpr ui::ControlId kBuzzerLegend = 1020;

@@ -34,7 +34,7 @@ bool CSignalTowerUsbTestDlg::OnInitDialog() {
     wnd.SetWindowText(wnd.GetWindowText() + kVersionSuffix);
     LoadImages();
     lightTimerOn = 0;
-    pt1Count = pt2Count = pt3Count = pt4Count = 0;
+    blink = BlinkCycle{};
     LoadInitData();
     ApplyTowerLayout();
     lightPattern = 0;
@@ -120,7 +120,7 @@ void CSignalTowerUsbTestDlg::OnDestroy() {
     ui::Dialog::OnDestroy();
     device_.Reset();
     device_.Close();
-    for (int id : {kCycleTimer, kStepTimer, kFlashTimer, kShortFlashTimer}) {
+    for (int id : kBlinkTimers) {
         Wnd().KillTimer(id);
     }
     SaveInitData();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "device/tower_device.h"
+#include "panel/blink_cycle.h"
 #include "panel/panel_tables.h"
 #include "settings/init_data.h"
 #include "settings/settings_file.h"
@@ -18,9 +19,6 @@ namespace qv {
 
 class CSignalTowerUsbTestDlg : public ui::Dialog {
   public:
-    // Animation timers of the blink cycle.
-    enum TimerId : int { kCycleTimer = 1, kStepTimer = 2, kFlashTimer = 3, kShortFlashTimer = 4 };
-
     CSignalTowerUsbTestDlg(TowerDevice& device, UserDirs userDirs);
 
     // Handlers the window layer calls.
@@ -32,42 +30,22 @@ class CSignalTowerUsbTestDlg : public ui::Dialog {
     // A black window with white labels and pictures.
     ui::CtlColors OnCtlColor() const override { return {ui::Brush::Black, ui::Brush::White}; }
 
-    // Tower layout.
+    // Lays the tower out for the settings record and puts the panel, the
+    // animation and the device back into the all-off state.
     void ApplyTowerLayout();
     // Takes a new settings record and lays the tower out for it, as a
     // confirmed configuration does.
     void ApplySettings(const InitData& data);
 
-    // Light and buzzer commands.
+    // A press on slot button `slot` (0 is the topmost).
     void OnSlotButton(int slot);
-    void ToggleLedUnit(std::uint8_t color);
-    void ToggleBuzzer();
-    void SoundCountedBuzz();
-    void SetBuzzerButtonImage(ui::ControlId button, int idle);
 
-    // Blink animation.
-    void ShowLedState(std::uint8_t color, ui::ControlId picture, ui::ControlId button);
-    void SetTierPicture(ui::ControlId picture, std::uint8_t color, bool lit);
-
-    // Settings.
-    std::string GetSettingsFolder() const;
-    void LoadInitData();
-    void SaveInitData();
-
-    // Panel state, readable for the configuration round trip and the tests.
+    // Panel state, readable for the tests.
     const InitData& Settings() const { return initData; }
     int DeviceStatus() const { return deviceStatus; }
     std::uint8_t LedState(std::uint8_t color) const { return ledState.at(color); }
-    std::uint8_t SlotRole(int slot) const { return slotRole.at(static_cast<std::size_t>(slot)); }
     int BuzzerIdle() const { return buzzerIdle; }
     bool LightTimerOn() const { return lightTimerOn != 0; }
-    std::array<std::uint8_t, 4> BlinkCounters() const {
-        return {pt1Count, pt2Count, pt3Count, pt4Count};
-    }
-
-    // The configuration dialog's connection check: opens the device again and
-    // keeps the result as the connection status.
-    int ReopenDevice();
 
   protected:
     void DoDataExchange(ui::DataExchange& dx) override;
@@ -78,26 +56,36 @@ class CSignalTowerUsbTestDlg : public ui::Dialog {
     void ResetSlotImages();
     void ShowSlot(int slot, bool visible);
 
-    // Blink animation steps.
-    void StepBlinkPhase();
-    void RescheduleFlashTimer();
+    // Light and buzzer commands.
+    void ToggleLedUnit(std::uint8_t color);
+    void ToggleBuzzer();
+    void SoundCountedBuzz();
+    void SetBuzzerButtonImage(ui::ControlId button, int idle);
+
+    // Blink animation.
+    void ShowLedState(std::uint8_t color, ui::ControlId picture, ui::ControlId button);
+    void SetTierPicture(ui::ControlId picture, std::uint8_t color, bool lit);
     void ShowUnitsInState(std::uint8_t state);
-    std::uint8_t CounterOf(std::uint8_t state) const;
+    void ApplyBlinkEffects(const BlinkEffects& effects);
+
+    // Settings.
+    std::string GetSettingsFolder() const;
+    void LoadInitData();
+    void SaveInitData();
 
     void LoadImages();
     void ReleaseImages();
     void OnCfgButton();
+    // The configuration dialog's connection check: opens the device again and
+    // keeps the result as the connection status.
+    int ReopenDevice();
 
     TowerDevice& device_;
     const UserDirs userDirs_;
 
     ui::Image appIcon;
     int lightTimerOn = 0;
-    std::uint8_t blinkPhase = 0;
-    std::uint8_t pt1Count = 0;
-    std::uint8_t pt2Count = 0;
-    std::uint8_t pt3Count = 0;
-    std::uint8_t pt4Count = 0;
+    BlinkCycle blink;  // blinkPhase and the counters pt1Count to pt4Count
     InitData initData = kDefaultInitData;
     int deviceStatus = 0;
     std::array<std::uint8_t, 5> ledState{};

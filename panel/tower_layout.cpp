@@ -1,26 +1,13 @@
 // Lays the tower out from the settings: cap, one picture per LED unit, the base
 // with the buzzer, and the role of each slot button beside them.
+#include "panel/tower_layout.h"
+
 #include "panel/button_tips.h"
 #include "panel/signal_tower_dlg.h"
 
 namespace qv {
 
 namespace {
-
-// With one to three units the tower starts one position down, under a cap on
-// position 1; with none, four or five it starts at the top, under the cap of
-// position 0.
-constexpr int FirstUnitSlot(int tierCount) {
-    return tierCount >= 1 && tierCount <= 3 ? 1 : 0;
-}
-
-// The base stands right under the lowest unit.
-constexpr int BasePosition(int tierCount) {
-    return FirstUnitSlot(tierCount) + tierCount + 1;
-}
-
-static_assert(BasePosition(0) == 1 && BasePosition(1) == 3 && BasePosition(2) == 4 &&
-              BasePosition(3) == 5 && BasePosition(4) == 5 && BasePosition(5) == 6);
 
 std::size_t At(int index) {
     return static_cast<std::size_t>(index);
@@ -35,28 +22,26 @@ void CSignalTowerUsbTestDlg::ShowSlot(int slot, bool visible) {
 
 void CSignalTowerUsbTestDlg::ApplyTowerLayout() {
     ui::Window& wnd = Wnd();
-    const int tierCount = TierCount(initData.tierColors);
-    const int firstSlot = FirstUnitSlot(tierCount);
-
-    for (int i = 0; i < tierCount; ++i) {
-        const int slot = firstSlot + i;
-        slotRole[At(slot)] = colorToRole[initData.tierColors[At(i)]];
-        ShowSlot(slot, slotRole[At(slot)] != kRoleNone);
-        wnd.ShowControl(kTowerPictureIds[At(slot + 1)], true);
+    const TowerLayout layout = TowerLayout::For(initData.tierColors);
+    slotRole = layout.slotRole;
+    for (int p = 0; p < kTowerPositions; ++p) {
+        const TowerPicture shows = layout.pictures[At(p)];
+        // Position 0 keeps the cap it was given once at start-up; the unit
+        // pictures come with the slot images, the base with its buzzer.
+        if (shows == TowerPicture::Cap && p != 0) {
+            wnd.SetPicture(kTowerPictureIds[At(p)], capImage);
+        }
+        if (shows != TowerPicture::Base) {
+            wnd.ShowControl(kTowerPictureIds[At(p)], shows != TowerPicture::Hidden);
+        }
     }
-    if (firstSlot == 1) {
-        wnd.ShowControl(kTowerPictureIds[0], false);
-        wnd.SetPicture(kTowerPictureIds[1], capImage);
-        wnd.ShowControl(kTowerPictureIds[1], true);
-        slotRole[0] = kRoleNone;
-        ShowSlot(0, false);
-    } else {
-        wnd.ShowControl(kTowerPictureIds[0], true);
+    for (int k = 0; k < kSlots; ++k) {
+        ShowSlot(k, slotRole[At(k)] != kRoleNone);
     }
-    PlaceBase(BasePosition(tierCount));
+    PlaceBase(layout.basePosition);
 
     buzzerIdle = 1;
-    for (int id : {kCycleTimer, kStepTimer, kFlashTimer, kShortFlashTimer}) {
+    for (int id : kBlinkTimers) {
         wnd.KillTimer(id);
     }
     lightTimerOn = 0;
@@ -74,21 +59,10 @@ void CSignalTowerUsbTestDlg::PlaceBase(int n) {
     ui::Window& wnd = Wnd();
     wnd.SetPicture(kTowerPictureIds[At(n)], baseImage);
     wnd.ShowControl(kTowerPictureIds[At(n)], true);
-    for (int k = n + 1; k < kTowerPositions; ++k) {
-        wnd.ShowControl(kTowerPictureIds[At(k)], false);
-    }
     wnd.SetButtonImage(kSlotButtonIds[At(n - 1)], buzzerStartImage);
     wnd.SetControlTip(kSlotButtonIds[At(n - 1)], kStartBuzzerTip);
     wnd.SetButtonImage(kSlotButtonIds[At(n)], countedBuzzImage);
     wnd.SetControlTip(kSlotButtonIds[At(n)], CountedBuzzTip(initData.buzzerCount));
-    slotRole[At(n - 1)] = kRoleBuzzer;
-    ShowSlot(n - 1, true);
-    slotRole[At(n)] = kRoleCountedBuzz;
-    ShowSlot(n, true);
-    for (int k = n + 1; k < kSlots; ++k) {
-        slotRole[At(k)] = kRoleNone;
-        ShowSlot(k, false);
-    }
 }
 
 void CSignalTowerUsbTestDlg::ResetSlotImages() {

@@ -1,45 +1,20 @@
 #include <gtest/gtest.h>
 
+#include "res/resource_ids.h"
+#include "support/blink_cycle_table.h"
 #include "support/main_window_fixture.h"
 
 namespace qv {
 namespace {
 
-constexpr ui::ControlId kStatic = 1007;
-constexpr ui::ControlId kLedPt1 = 1008;
-constexpr ui::ControlId kLedPt2 = 1009;
-constexpr ui::ControlId kLedPt3 = 1010;
-constexpr ui::ControlId kLedPt4 = 1011;
+constexpr ui::ControlId kStatic = kLightPatternRadios[0];
+constexpr ui::ControlId kLedPt1 = kLightPatternRadios[1];
+constexpr ui::ControlId kLedPt2 = kLightPatternRadios[2];
+constexpr ui::ControlId kLedPt3 = kLightPatternRadios[3];
+constexpr ui::ControlId kLedPt4 = kLightPatternRadios[4];
 
-// One row per event of the one-second cycle: the picture every unit of each
-// pattern shows from then on, and the counters after the event.
-struct CycleEvent {
-    int at;
-    std::array<bool, 4> lit;  // LED pt1..pt4
-    std::array<std::uint8_t, 4> counters;
-};
-constexpr std::array<CycleEvent, 8> kCycle{{
-    {0, {true, true, true, true}, {0, 0, 0, 0}},
-    {80, {true, true, false, true}, {0, 0, 1, 0}},
-    {100, {true, true, false, false}, {0, 0, 1, 1}},
-    {250, {false, true, true, false}, {1, 0, 2, 1}},
-    {330, {false, true, false, false}, {1, 0, 3, 1}},
-    {500, {true, false, false, true}, {2, 1, 3, 2}},
-    {600, {true, false, false, false}, {2, 1, 3, 3}},
-    {750, {false, false, false, false}, {3, 1, 3, 3}},
-}};
-
-const CycleEvent& EventAt(int msIntoCycle) {
-    const CycleEvent* current = &kCycle[0];
-    for (const CycleEvent& e : kCycle) {
-        if (e.at <= msIntoCycle) {
-            current = &e;
-        }
-    }
-    return *current;
-}
-
-// Five units: red, yellow, green, blue, clear on slots 0..4.
+// Five units: red, yellow, green, blue, clear on slots 0..4, so the color of a
+// slot's unit is its number.
 class BlinkAnimationTest : public test::MainWindowTest {
   protected:
     void SetUp() override {
@@ -51,7 +26,7 @@ class BlinkAnimationTest : public test::MainWindowTest {
         PressSlot(slot);
     }
     bool Lit(int slot) const {
-        const std::uint8_t color = dlg->SlotRole(slot) - 1;
+        const auto color = static_cast<std::size_t>(slot);
         return Tower(slot + 1).image.resource == kTierBitmaps[color].lit;
     }
 };
@@ -65,28 +40,25 @@ TEST_F(BlinkAnimationTest, AllFourPatternsFollowTheCycleToTheMillisecond) {
     const int staticSets = Tower(5).imageSets;
     for (int t = 0; t < 3000; ++t) {
         const int inCycle = t % 1000;
-        const CycleEvent& e = EventAt(inCycle);
+        const test::CycleRow& e = test::CycleRowAt(inCycle);
         for (int p = 0; p < 4; ++p) {
             ASSERT_EQ(Lit(p), e.lit[static_cast<std::size_t>(p)])
                 << "LED pt" << p + 1 << " at " << t << " ms";
-        }
-        if (inCycle == e.at) {
-            ASSERT_EQ(dlg->BlinkCounters(), e.counters) << "at " << t << " ms";
         }
         ASSERT_TRUE(Lit(4));
         backend.Advance(1);
     }
     // The static unit was never touched by a timer.
     EXPECT_EQ(Tower(5).imageSets, staticSets);
-    EXPECT_TRUE(window->TimerRunning(1));
+    EXPECT_TRUE(window->TimerRunning(kCycleTimer));
 }
 
 TEST_F(BlinkAnimationTest, FirstBlinkingUnitStartsAllFourTimers) {
     SwitchOn(1, kLedPt2);
-    EXPECT_EQ(window->TimerDueIn(1), 1000);
-    EXPECT_EQ(window->TimerDueIn(2), 250);
-    EXPECT_EQ(window->TimerDueIn(3), 80);
-    EXPECT_EQ(window->TimerDueIn(4), 100);
+    EXPECT_EQ(window->TimerDueIn(kCycleTimer), 1000);
+    EXPECT_EQ(window->TimerDueIn(kStepTimer), 250);
+    EXPECT_EQ(window->TimerDueIn(kFlashTimer), 80);
+    EXPECT_EQ(window->TimerDueIn(kShortFlashTimer), 100);
     EXPECT_TRUE(dlg->LightTimerOn());
     EXPECT_TRUE(Lit(1));
     backend.Advance(500);
@@ -97,7 +69,7 @@ TEST_F(BlinkAnimationTest, StaticAloneStartsNoTimer) {
     SwitchOn(2, kStatic);
     EXPECT_TRUE(Lit(2));
     EXPECT_FALSE(dlg->LightTimerOn());
-    for (int t = 1; t <= 4; ++t) {
+    for (int t : kBlinkTimers) {
         EXPECT_FALSE(window->TimerRunning(t));
     }
 }
@@ -129,8 +101,8 @@ TEST_F(BlinkAnimationTest, SwitchingOffOneOfTwoKeepsTheCycleGoing) {
     backend.Advance(300);
     PressSlot(0);
     EXPECT_FALSE(Lit(0));
-    EXPECT_EQ(SlotButton(0).image.resource, 130);
-    EXPECT_TRUE(window->TimerRunning(1));
+    EXPECT_EQ(SlotButton(0).image.resource, res::kSwitchOnBitmap);
+    EXPECT_TRUE(window->TimerRunning(kCycleTimer));
     backend.Advance(200);  // 500 ms: pt1 lit again
     EXPECT_TRUE(Lit(1));
     EXPECT_FALSE(Lit(0));
@@ -141,7 +113,7 @@ TEST_F(BlinkAnimationTest, SwitchingOffTheLastBlinkingUnitFreezesThePicture) {
     SwitchOn(4, kStatic);
     backend.Advance(90);
     PressSlot(0);
-    EXPECT_FALSE(window->TimerRunning(1));
+    EXPECT_FALSE(window->TimerRunning(kCycleTimer));
     EXPECT_FALSE(dlg->LightTimerOn());
     EXPECT_FALSE(Lit(0));
     std::array<int, 7> sets{};
@@ -152,7 +124,7 @@ TEST_F(BlinkAnimationTest, SwitchingOffTheLastBlinkingUnitFreezesThePicture) {
     for (int p = 0; p < 7; ++p) {
         EXPECT_EQ(Tower(p).imageSets, sets[static_cast<std::size_t>(p)]) << "position " << p;
     }
-    for (int t = 1; t <= 4; ++t) {
+    for (int t : kBlinkTimers) {
         EXPECT_FALSE(window->TimerRunning(t));
     }
     EXPECT_TRUE(Lit(4));
@@ -168,11 +140,21 @@ TEST_F(BlinkAnimationTest, ChangingTheRadioWhileBlinkingChangesNothing) {
 
 TEST_F(BlinkAnimationTest, UnknownTimerIdChangesNothing) {
     SwitchOn(0, kLedPt1);
-    const auto counters = dlg->BlinkCounters();
+    backend.Advance(260);
     const int sets = Tower(1).imageSets;
+    std::array<std::int64_t, 4> due{};
+    for (int t : kBlinkTimers) {
+        due[static_cast<std::size_t>(t - 1)] = window->TimerDueIn(t);
+    }
     dlg->OnTimer(7);
-    EXPECT_EQ(dlg->BlinkCounters(), counters);
     EXPECT_EQ(Tower(1).imageSets, sets);
+    for (int t : kBlinkTimers) {
+        EXPECT_EQ(window->TimerDueIn(t), due[static_cast<std::size_t>(t - 1)]) << "timer " << t;
+    }
+    // The cycle carries on where it was: LED pt1 lit again at 500 ms.
+    EXPECT_FALSE(Lit(0));
+    backend.Advance(240);
+    EXPECT_TRUE(Lit(0));
 }
 
 TEST_F(BlinkAnimationTest, AnimationNeverCallsTheDevice) {

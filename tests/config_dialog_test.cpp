@@ -10,6 +10,7 @@
 #include "config/config_controls.h"
 #include "config/config_dlg.h"
 #include "device/pitch_table.h"
+#include "res/resource_ids.h"
 #include "support/main_window_fixture.h"
 
 namespace qv {
@@ -21,8 +22,6 @@ using Selections = std::array<int, kMaxTiers>;
 using Enabled = std::array<bool, kMaxTiers>;
 
 constexpr std::uint8_t N = kNoUnit;
-constexpr ui::ControlId kOk = 1;
-constexpr ui::ControlId kCancel = 2;
 
 Selections ColorSelections(const ui::HeadlessWindow& w) {
     Selections s{};
@@ -67,10 +66,10 @@ TEST_F(ConfigDialogTest, OpensWithTheDefaultSettings) {
             const ui::ControlState& c = w.Control(list);
             EXPECT_EQ(c.items, (std::vector<std::string>{"R", "Y", "G", "B", "C"}));
             EXPECT_EQ(c.itemImages, (std::vector<int>{0, 1, 2, 3, 4}));
-            EXPECT_EQ(c.imageStrip, (ui::ShownImage{165, 180, 36}));
+            EXPECT_EQ(c.imageStrip, (ui::ShownImage{res::kColorStripBitmap, 180, 36}));
         }
-        EXPECT_EQ(w.Control(kTitlePicture).image, (ui::ShownImage{133, 36, 36}));
-        EXPECT_EQ(w.Control(kConnectionCheckButton).icon.resource, 166);
+        EXPECT_EQ(w.Control(kTitlePicture).image, (ui::ShownImage{res::kGearBitmap, 36, 36}));
+        EXPECT_EQ(w.Control(kConnectionCheckButton).icon.resource, res::kCheckIcon);
         for (ui::ControlId slider : {kPitchSliderA, kPitchSliderB}) {
             EXPECT_EQ(w.Control(slider).ticFrequency, 1);
             EXPECT_EQ(w.Control(slider).rangeMin, 0);
@@ -83,7 +82,7 @@ TEST_F(ConfigDialogTest, OpensWithTheDefaultSettings) {
         EXPECT_EQ(w.Control(kBuzzerCountBox).text, "1");
         EXPECT_EQ(w.Control(kDeviceStatusBox).text, "Online");
         EXPECT_EQ(w.Owned().OnCtlColor().dialog, ui::Brush::White);
-        w.Click(kOk);
+        w.Click(kOkButton);
     });
     EXPECT_TRUE(window->Enabled());
     // "Default" leaves as the pitches the sliders show.
@@ -100,7 +99,7 @@ TEST_F(ConfigDialogTest, SwitchedOffTiersGetTheirColorsBack) {
         w.SelectItem(kTierCountList, 4);
         EXPECT_EQ(ColorSelections(w), (Selections{3, 0, 4, 1, 2}));
         EXPECT_EQ(OpenLists(w), (Enabled{true, true, true, true, true}));
-        w.Click(kOk);
+        w.Click(kOkButton);
     });
     EXPECT_EQ(dlg->Settings().tierColors, (Colors{3, 0, 4, 1, 2}));
 
@@ -111,7 +110,7 @@ TEST_F(ConfigDialogTest, SwitchedOffTiersGetTheirColorsBack) {
         w.SelectItem(kTierCountList, 2);
         w.SelectItem(kTierCountList, 3);
         EXPECT_EQ(ColorSelections(w), (Selections{3, 0, 4, 2, -1}));
-        w.Click(kOk);
+        w.Click(kOkButton);
     });
     EXPECT_EQ(dlg->Settings().tierColors, (Colors{3, 0, 4, 2, N}));
 }
@@ -123,13 +122,13 @@ TEST_F(ConfigDialogTest, TierWithoutColorCutsTheTower) {
         EXPECT_EQ(ColorSelections(w), (Selections{0, 1, 2, -1, -1}));
         EXPECT_EQ(OpenLists(w), (Enabled{true, true, true, true, true}));
         w.SelectItem(kColorListIds[4], 3);
-        w.Click(kOk);
+        w.Click(kOkButton);
     });
     EXPECT_EQ(dlg->Settings().tierColors, (Colors{0, 1, 2, N, 3}));
     // Three units under the cap, the base right below them.
-    EXPECT_EQ(Tower(5).image.resource, 151);
+    EXPECT_EQ(Tower(5).image.resource, res::kBaseBitmap);
     EXPECT_FALSE(Tower(6).visible);
-    EXPECT_EQ(dlg->SlotRole(4), kRoleBuzzer);
+    EXPECT_EQ(SlotButton(4).image.resource, res::kBuzzerStartBitmap);
     EXPECT_FALSE(SlotButton(6).visible);
 
     RunConfig([&](ui::HeadlessWindow& w) {
@@ -144,7 +143,7 @@ TEST_F(ConfigDialogTest, SameColorTwiceIsRefusedUntilChanged) {
         EXPECT_FALSE(w.FocusOnWindow());
         w.SelectItem(kColorListIds[2], 0);  // R, Y, R
         EXPECT_TRUE(w.FocusOnWindow()) << "a color change moves the focus to the dialog";
-        w.Click(kOk);
+        w.Click(kOkButton);
         EXPECT_FALSE(w.Result().has_value()) << "the dialog stays open";
         ASSERT_EQ(backend.MessageBoxes().size(), 1U);
         EXPECT_EQ(backend.MessageBoxes()[0].text,
@@ -154,7 +153,7 @@ TEST_F(ConfigDialogTest, SameColorTwiceIsRefusedUntilChanged) {
         EXPECT_EQ(ColorSelections(w), (Selections{0, 1, 0, -1, -1}));
 
         w.SelectItem(kColorListIds[2], 2);
-        w.Click(kOk);
+        w.Click(kOkButton);
         EXPECT_EQ(w.Result(), ui::kResultOk);
     });
     EXPECT_EQ(backend.MessageBoxes().size(), 1U);
@@ -166,7 +165,7 @@ TEST_F(ConfigDialogTest, SameColorBelowTheTierCountPasses) {
     RunConfig([&](ui::HeadlessWindow& w) {
         w.SelectItem(kColorListIds[2], 0);
         w.SelectItem(kTierCountList, 1);
-        w.Click(kOk);
+        w.Click(kOkButton);
         EXPECT_EQ(w.Result(), ui::kResultOk);
     });
     EXPECT_TRUE(backend.MessageBoxes().empty());
@@ -182,7 +181,7 @@ TEST_F(ConfigDialogTest, ColorsAfterAGapAreNotOffered) {
         w.SelectItem(kTierCountList, 2);
         EXPECT_EQ(ColorSelections(w), (Selections{0, -1, -1, -1, -1}));
         EXPECT_EQ(OpenLists(w), (Enabled{true, true, true, false, false}));
-        w.Click(kOk);
+        w.Click(kOkButton);
     });
     EXPECT_EQ(dlg->Settings().tierColors, (Colors{0, N, N, N, N}));
 }
@@ -194,11 +193,11 @@ TEST_F(ConfigDialogTest, NoTierCountWhenTheFirstColorIsNone) {
         EXPECT_EQ(w.Control(kTierCountList).selection, -1);
         EXPECT_EQ(OpenLists(w), (Enabled{false, false, false, false, false}));
         EXPECT_EQ(ColorSelections(w), (Selections{-1, -1, -1, -1, -1}));
-        w.Click(kOk);
+        w.Click(kOkButton);
         EXPECT_EQ(w.Result(), ui::kResultOk);
     });
     EXPECT_EQ(dlg->Settings().tierColors, (Colors{N, N, N, N, N}));
-    EXPECT_EQ(Tower(1).image.resource, 151);
+    EXPECT_EQ(Tower(1).image.resource, res::kBaseBitmap);
 }
 
 TEST_F(ConfigDialogTest, DeviceStatusTexts) {
@@ -237,7 +236,7 @@ TEST_F(ConfigDialogTest, ConnectionCheckOutlivesCancel) {
     RunConfig([&](ui::HeadlessWindow& w) {
         w.Click(kConnectionCheckButton);
         EXPECT_EQ(w.Control(kDeviceStatusBox).text, "Undetected");
-        w.Click(kCancel);
+        w.Click(kCancelButton);
     });
     // Reopened without closing first, and nothing laid out after Cancel.
     EXPECT_EQ(device.Calls(), (std::vector<std::string>{"SLT_Open()"}));
@@ -249,7 +248,7 @@ TEST_F(ConfigDialogTest, ConnectionCheckOutlivesCancel) {
 
 TEST_F(ConfigDialogTest, EveryWayOutButOkDiscardsTheChanges) {
     const std::array<std::function<void(ui::HeadlessWindow&)>, 3> kWaysOut{
-        [](ui::HeadlessWindow& w) { w.Click(kCancel); },
+        [](ui::HeadlessWindow& w) { w.Click(kCancelButton); },
         [](ui::HeadlessWindow& w) { w.PressKey(ui::Key::Escape); },
         [](ui::HeadlessWindow& w) { w.Close(); },
     };
@@ -304,7 +303,7 @@ TEST_F(ConfigDialogTest, PitchCodesInAndOut) {
             EXPECT_EQ(w.Control(kPitchSliderB).position, c.sliderB);
             EXPECT_EQ(w.Control(kPitchLabelA).text, c.labelA);
             EXPECT_EQ(w.Control(kPitchLabelB).text, c.labelB);
-            w.Click(kOk);
+            w.Click(kOkButton);
         });
         EXPECT_EQ(dlg->Settings().pitchA, c.storedA);
         EXPECT_EQ(dlg->Settings().pitchB, c.storedB);
@@ -321,7 +320,7 @@ TEST_F(ConfigDialogTest, SlidersAtTheirEnds) {
         w.MoveSlider(kPitchSliderB, 9);
         EXPECT_EQ(w.Control(kPitchLabelB).text, "2793.8Hz");
         w.MoveSlider(kPitchSliderB, 13);
-        w.Click(kOk);
+        w.Click(kOkButton);
     });
     EXPECT_EQ(dlg->Settings().pitchA, 20);
     EXPECT_EQ(dlg->Settings().pitchB, 33);
@@ -333,7 +332,7 @@ TEST_F(ConfigDialogTest, DefaultButtonTakesEffectOnlyWithOk) {
     Open();
     RunConfig([&](ui::HeadlessWindow& w) {
         w.Click(kPitchDefaultButton);
-        w.Click(kCancel);
+        w.Click(kCancelButton);
     });
     EXPECT_EQ(dlg->Settings(), start);
 
@@ -346,7 +345,7 @@ TEST_F(ConfigDialogTest, DefaultButtonTakesEffectOnlyWithOk) {
         EXPECT_EQ(w.Control(kPitchLabelA).text, "2349.3Hz");
         EXPECT_EQ(w.Control(kPitchLabelB).text, "OFF");
         EXPECT_EQ(w.Control(kBuzzerCountBox).text, "1");
-        w.Click(kOk);
+        w.Click(kOkButton);
     });
     EXPECT_EQ(dlg->Settings(), WithColors({0, 1, 2, N, N}, 26, 20, 1));
 }
@@ -365,7 +364,7 @@ TEST_F(ConfigDialogTest, BuzzerCountKeptWithinItsRange) {
         dlg->ApplySettings(WithColors({0, 1, 2, N, N}, 59, 59, c.count));
         RunConfig([&](ui::HeadlessWindow& w) {
             EXPECT_EQ(w.Control(kBuzzerCountBox).text, c.shown);
-            w.Click(kOk);
+            w.Click(kOkButton);
         });
         EXPECT_EQ(dlg->Settings().buzzerCount, c.stored);
     }
@@ -385,7 +384,7 @@ TEST_F(ConfigDialogTest, TypedBuzzerCount) {
         dlg->ApplySettings(WithColors({0, 1, 2, N, N}, 59, 59, 3));
         RunConfig([&](ui::HeadlessWindow& w) {
             w.TypeText(kBuzzerCountBox, c.typed);
-            w.Click(kOk);
+            w.Click(kOkButton);
         });
         EXPECT_EQ(dlg->Settings().buzzerCount, c.stored);
     }
@@ -393,8 +392,8 @@ TEST_F(ConfigDialogTest, TypedBuzzerCount) {
 
 TEST_F(ConfigDialogTest, AnimationRunsBehindTheDialogUntilOk) {
     Open();
-    CheckRadio(1008);  // LED pt1
-    PressSlot(1);      // the red unit, second position of the tower
+    CheckRadio(kLightPatternRadios[1]);  // LED pt1
+    PressSlot(1);                        // the red unit, second position of the tower
     ASSERT_TRUE(dlg->LightTimerOn());
     RunConfig([&](ui::HeadlessWindow& w) {
         EXPECT_FALSE(window->Enabled());
@@ -410,11 +409,11 @@ TEST_F(ConfigDialogTest, AnimationRunsBehindTheDialogUntilOk) {
         for (int resource : shown) {
             EXPECT_TRUE(resource == kTierBitmaps[0].lit || resource == kTierBitmaps[0].unlit);
         }
-        w.Click(kOk);
+        w.Click(kOkButton);
     });
     EXPECT_TRUE(window->Enabled());
     EXPECT_FALSE(dlg->LightTimerOn());
-    for (int t = 1; t <= 4; ++t) {
+    for (int t : kBlinkTimers) {
         EXPECT_FALSE(window->TimerRunning(t));
     }
     EXPECT_EQ(dlg->LedState(0), 0);

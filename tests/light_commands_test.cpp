@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "res/resource_ids.h"
 #include "support/main_window_fixture.h"
 
 namespace qv {
@@ -8,12 +13,12 @@ namespace {
 using Calls = std::vector<std::string>;
 
 // Radio buttons of the two pattern groups.
-constexpr ui::ControlId kStatic = 1007;
-constexpr ui::ControlId kLedPt2 = 1009;
-constexpr ui::ControlId kLedPt3 = 1010;
-constexpr ui::ControlId kBuzzerPt1 = 1012;
-constexpr ui::ControlId kBuzzerPt2 = 1013;
-constexpr ui::ControlId kContinuous = 1016;
+constexpr ui::ControlId kStatic = kLightPatternRadios[0];
+constexpr ui::ControlId kLedPt2 = kLightPatternRadios[2];
+constexpr ui::ControlId kLedPt3 = kLightPatternRadios[3];
+constexpr ui::ControlId kBuzzerPt1 = kBuzzerPatternRadios[0];
+constexpr ui::ControlId kBuzzerPt2 = kBuzzerPatternRadios[1];
+constexpr ui::ControlId kContinuous = kBuzzerPatternRadios[4];
 
 // Default tower: red, yellow, green on slots 1..3; buzzer on slot 4, counted buzz on 5.
 class LightCommandsTest : public test::MainWindowTest {
@@ -27,22 +32,22 @@ class LightCommandsTest : public test::MainWindowTest {
 
 TEST_F(LightCommandsTest, EveryLightPatternSendsItsCodeAndAPressOnAnOnUnitSwitchesItOff) {
     const struct {
-        ui::ControlId radio;
+        int pattern;
         int lightCode;
-    } cases[] = {{1007, 1}, {1008, 2}, {1009, 3}, {1010, 4}, {1011, 5}};
+    } cases[] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.radio);
+        SCOPED_TRACE(c.pattern);
         device.ClearCalls();
-        CheckRadio(c.radio);
+        CheckRadio(kLightPatternRadios[static_cast<std::size_t>(c.pattern)]);
         PressSlot(3);  // green: UnitCode 12
         EXPECT_EQ(dlg->LedState(2), c.lightCode);
         // The switch-off image while on, whatever the pattern.
-        EXPECT_EQ(SlotButton(3).image.resource, 129);
+        EXPECT_EQ(SlotButton(3).image.resource, res::kSwitchOffBitmap);
         // Off again whatever is checked now.
         CheckRadio(kLedPt3);
         PressSlot(3);
         EXPECT_EQ(dlg->LedState(2), 0);
-        EXPECT_EQ(SlotButton(3).image.resource, 130);
+        EXPECT_EQ(SlotButton(3).image.resource, res::kSwitchOnBitmap);
         EXPECT_EQ(device.Calls(), (Calls{"SLT_SetLight(12, " + std::to_string(c.lightCode) + ")",
                                          "SLT_SetLight(12, 0)"}));
     }
@@ -59,12 +64,12 @@ TEST_F(LightCommandsTest, BuzzerStartsAndStopsWithThePitches) {
     CheckRadio(kContinuous);
     PressSlot(4);
     EXPECT_EQ(dlg->BuzzerIdle(), 0);
-    EXPECT_EQ(SlotButton(4).image.resource, 155);
+    EXPECT_EQ(SlotButton(4).image.resource, res::kBuzzerStopBitmap);
     // A change of pattern does not matter to the stop.
     CheckRadio(kBuzzerPt2);
     PressSlot(4);
     EXPECT_EQ(dlg->BuzzerIdle(), 1);
-    EXPECT_EQ(SlotButton(4).image.resource, 131);
+    EXPECT_EQ(SlotButton(4).image.resource, res::kBuzzerStartBitmap);
     EXPECT_EQ(device.Calls(), (Calls{"SLT_SetBuzEx(1, 0, 25, 30)", "SLT_SetBuzEx(0, 0, 25, 30)"}));
 }
 
@@ -72,7 +77,7 @@ TEST_F(LightCommandsTest, BuzzerPatternsMapToTheirCodes) {
     const int expected[] = {2, 3, 4, 5, 1};
     for (int pattern = 0; pattern < 5; ++pattern) {
         device.ClearCalls();
-        CheckRadio(kBuzzerPt1 + pattern);
+        CheckRadio(kBuzzerPatternRadios[static_cast<std::size_t>(pattern)]);
         PressSlot(5);
         EXPECT_EQ(device.Calls(),
                   (Calls{"SLT_SetBuzEx(" + std::to_string(expected[pattern]) + ", 3, 25, 30)"}));
@@ -87,8 +92,8 @@ TEST_F(LightCommandsTest, CountedBuzzLeavesTheBuzzerStateAndImagesAlone) {
     PressSlot(5);
     EXPECT_EQ(device.Calls(), (Calls{"SLT_SetBuzEx(3, 3, 25, 30)"}));
     EXPECT_EQ(dlg->BuzzerIdle(), 0);
-    EXPECT_EQ(SlotButton(4).image.resource, 155);
-    EXPECT_EQ(SlotButton(5).image.resource, 156);
+    EXPECT_EQ(SlotButton(4).image.resource, res::kBuzzerStopBitmap);
+    EXPECT_EQ(SlotButton(5).image.resource, res::kCountedBuzzBitmap);
 }
 
 TEST_F(LightCommandsTest, StoredCountAndPitchesGoOutUnchecked) {
@@ -115,6 +120,83 @@ TEST_F(LightCommandsTest, AFailedCommandReopensAndRepeatsOnceAndTheStateFollowsA
               (Calls{"SLT_SetBuzEx(2, 0, 25, 30)", "SLT_Open()", "SLT_SetBuzEx(2, 0, 25, 30)"}));
     EXPECT_EQ(dlg->DeviceStatus(), 0);
     EXPECT_EQ(dlg->BuzzerIdle(), 0);
+}
+
+// The three commands and the layout's reset, each under the reconnect-and-retry
+// rule: a result of 0 or more (7 included) is success and ends the command; a
+// negative one reopens the device, keeps the reopen's result as the status and
+// repeats the call once, whatever the repeat answers.
+TEST_F(LightCommandsTest, EveryCommandFollowsTheReconnectAndRetryRule) {
+    struct Command {
+        const char* name;
+        const char* function;  // as the device script names it
+        std::string call;
+        std::function<void()> run;
+    };
+    const Command commands[] = {
+        {"LED unit", "SetLight", "SLT_SetLight(10, 1)",
+         [&] {
+             CheckRadio(kStatic);
+             PressSlot(1);
+         }},
+        {"buzzer", "SetBuzEx", "SLT_SetBuzEx(1, 0, 25, 30)",
+         [&] {
+             CheckRadio(kContinuous);
+             PressSlot(4);
+         }},
+        {"counted buzz", "SetBuzEx", "SLT_SetBuzEx(1, 3, 25, 30)",
+         [&] {
+             CheckRadio(kContinuous);
+             PressSlot(5);
+         }},
+        {"layout", "Reset", "SLT_Reset()", [&] { dlg->ApplyTowerLayout(); }},
+    };
+    struct Answers {
+        const char* name;
+        std::vector<int> results;
+        bool retried;
+    };
+    const Answers answers[] = {
+        {"positive", {7}, false},
+        {"zero", {0}, false},
+        {"negative, then positive", {-1, 7}, true},
+        {"negative twice", {-3, -3}, true},
+    };
+    for (const Command& c : commands) {
+        for (const Answers& a : answers) {
+            SCOPED_TRACE(std::string(c.name) + ", " + a.name);
+            // Everything off and the device online again.
+            device = test::RecordingDevice{};
+            device.Queue("Reset", {-1});
+            device.Queue("Open", {0});
+            dlg->ApplyTowerLayout();
+            ASSERT_EQ(dlg->DeviceStatus(), 0);
+            device.ClearCalls();
+            device.Queue(c.function, a.results);
+            device.Queue("Open", {-2});
+            c.run();
+            const Calls expected = a.retried ? Calls{c.call, "SLT_Open()", c.call} : Calls{c.call};
+            EXPECT_EQ(device.Calls(), expected);
+            EXPECT_EQ(dlg->DeviceStatus(), a.retried ? -2 : 0);
+        }
+    }
+}
+
+// With no buzzer radio button checked the code is stop, for the buzzer slot as
+// for the counted buzz; the buzzer slot still changes its state and picture as
+// after a start, and its next press stops again and goes back to idle.
+TEST_F(LightCommandsTest, NoCheckedBuzzerPatternSendsStop) {
+    window->SetRadioGroup(kBuzzerPatternGroup, -1);
+    PressSlot(4);
+    EXPECT_EQ(device.Calls(), (Calls{"SLT_SetBuzEx(0, 0, 25, 30)"}));
+    EXPECT_EQ(dlg->BuzzerIdle(), 0);
+    EXPECT_EQ(SlotButton(4).image.resource, res::kBuzzerStopBitmap);
+    PressSlot(5);
+    PressSlot(4);
+    EXPECT_EQ(device.Calls(), (Calls{"SLT_SetBuzEx(0, 0, 25, 30)", "SLT_SetBuzEx(0, 3, 25, 30)",
+                                     "SLT_SetBuzEx(0, 0, 25, 30)"}));
+    EXPECT_EQ(dlg->BuzzerIdle(), 1);
+    EXPECT_EQ(SlotButton(4).image.resource, res::kBuzzerStartBitmap);
 }
 
 TEST_F(LightCommandsTest, TwoSlotsOfOneColorShareOneState) {
@@ -157,7 +239,7 @@ TEST_F(LightCommandsTest, ButtonTipsFollowThePictures) {
     EXPECT_EQ(SlotButton(3).tip, "Switch green unit on");
     EXPECT_EQ(SlotButton(4).tip, "Start buzzer");
     EXPECT_EQ(SlotButton(5).tip, "Sound the buzzer 3 times");
-    EXPECT_EQ(window->Control(1017).tip, "Configure the tower");
+    EXPECT_EQ(window->Control(kCfgButton).tip, "Configure the tower");
     CheckRadio(kLedPt2);
     PressSlot(1);
     PressSlot(4);

@@ -78,31 +78,61 @@ TEST(SettingsFileLoad, UnreadableOrSpecialFilesGiveDefaults) {
     EXPECT_EQ(ReadInitDataFile(fifo.string()), kDefaults);
 }
 
-TEST(SettingsFileLoad, RandomFilesAlwaysGiveAValidRecord) {
+// What any run of bytes must give: a record whose first color names a unit and
+// whose other colors are units or "no unit"; the file's own values when it has
+// at least sixteen bytes and a first color of 0..4, else the defaults.
+void ExpectParsedByTheRules(const Bytes& bytes, const InitData& data) {
+    ASSERT_LE(data.tierColors[0], kMaxColor);
+    for (std::size_t i = 1; i < kMaxTiers; ++i) {
+        ASSERT_LE(data.tierColors[i], kNoUnit);
+    }
+    if (bytes.size() >= kSettingsFileSize && bytes[0] <= kMaxColor) {
+        ASSERT_EQ(data.tierColors[0], bytes[0]);
+        for (std::size_t i = 1; i < kMaxTiers; ++i) {
+            ASSERT_EQ(data.tierColors[i], bytes[i] <= kMaxColor ? bytes[i] : kNoUnit);
+        }
+        ASSERT_EQ(data.pitchA, bytes[5]);
+        ASSERT_EQ(data.pitchB, bytes[6]);
+        ASSERT_EQ(data.buzzerCount, bytes[7]);
+    } else {
+        ASSERT_EQ(data, kDefaults);
+    }
+}
+
+TEST(SettingsFileParse, RandomBytesAlwaysGiveAValidRecord) {
     std::mt19937 rng(20261214);
     std::uniform_int_distribution<int> byte(0, 255);
+    // Around the sixteen bytes that count, and first colors near the limit
+    // often enough to reach both sides of every rule.
     std::uniform_int_distribution<int> length(0, 40);
-    TempDir dir;
-    const fs::path file = dir.Path() / "initdata.bin";
-    for (int round = 0; round < 3000; ++round) {
-        Bytes bytes(static_cast<std::size_t>(round == 0 ? 1 << 20 : length(rng)));
+    std::uniform_int_distribution<int> nearLimit(0, 7);
+    for (int round = 0; round < 20000; ++round) {
+        Bytes bytes(static_cast<std::size_t>(length(rng)));
         for (auto& b : bytes) {
-            b = static_cast<unsigned char>(byte(rng));
+            b = static_cast<unsigned char>(byte(rng) < 128 ? nearLimit(rng) : byte(rng));
         }
-        WriteBytes(file, bytes);
-        const InitData data = ReadInitDataFile(file.string());
-        ASSERT_LE(data.tierColors[0], 4);
-        for (std::size_t i = 1; i < 5; ++i) {
-            ASSERT_LE(data.tierColors[i], 5);
-        }
-        if (bytes.size() >= 16 && bytes[0] <= 4) {
-            ASSERT_EQ(data.pitchA, bytes[5]);
-            ASSERT_EQ(data.pitchB, bytes[6]);
-            ASSERT_EQ(data.buzzerCount, bytes[7]);
-        } else {
-            ASSERT_EQ(data, kDefaults);
+        ExpectParsedByTheRules(bytes, ParseInitData(bytes));
+        if (::testing::Test::HasFatalFailure()) {
+            FAIL() << "round " << round << ", " << bytes.size() << " bytes";
         }
     }
+}
+
+// The file layer hands the parser the first sixteen bytes, however long the file.
+TEST(SettingsFileLoad, ALargeFileIsReadOnItsFirstSixteenBytes) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> byte(0, 255);
+    Bytes bytes(1 << 20);
+    for (auto& b : bytes) {
+        b = static_cast<unsigned char>(byte(rng));
+    }
+    bytes[0] = 3;
+    TempDir dir;
+    const fs::path file = dir.Path() / "initdata.bin";
+    WriteBytes(file, bytes);
+    const InitData data = ReadInitDataFile(file.string());
+    EXPECT_EQ(data, ParseInitData(std::span(bytes.data(), kSettingsFileSize)));
+    ExpectParsedByTheRules(bytes, data);
 }
 
 TEST(SettingsFileSave, WritesSixteenBytesAsInMemory) {

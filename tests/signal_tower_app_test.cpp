@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "app/instance_guard.h"
 #include "support/recording_device.h"
 #include "support/temp_dir.h"
@@ -9,6 +13,8 @@
 
 namespace qv {
 namespace {
+
+namespace fs = std::filesystem;
 
 class SignalTowerAppTest : public ::testing::Test {
   protected:
@@ -32,25 +38,29 @@ class SignalTowerAppTest : public ::testing::Test {
 };
 
 TEST_F(SignalTowerAppTest, RunsTheMainWindowAndEndsItInOrder) {
-    bool windowRan = false;
-    std::vector<std::string> callsAtClose;
+    const fs::path settings = dir.Path() / "config" / "KORVANE" / "QVUSB_DEMO" / "initdata.bin";
+    // What happened, in order, with what could be seen at that moment: whether
+    // the settings were saved yet and whether the guard still stood.
+    std::vector<std::string> events;
+    auto note = [&](const std::string& what) {
+        InstanceGuard probe(CSignalTowerUsbTestApp::kInstanceName, dir.Path().string());
+        const bool guarded = probe.GetState() == InstanceGuard::State::AlreadyRunning;
+        events.push_back(what + (fs::exists(settings) ? ", saved" : "") +
+                         (guarded ? "" : ", unguarded"));
+    };
     backend.QueueModal([&](ui::HeadlessWindow& w) {
-        windowRan = true;
         EXPECT_EQ(w.Caption(), "QV-USB Demo App ver. 1.0.0");
-        // While it runs, a second copy stops at the guard.
-        InstanceGuard second(CSignalTowerUsbTestApp::kInstanceName, dir.Path().string());
-        EXPECT_EQ(second.GetState(), InstanceGuard::State::AlreadyRunning);
-        device->ClearCalls();
+        note("window runs");
+        device->onCall = note;
     });
     CSignalTowerUsbTestApp app(Env(), Recording());
     EXPECT_FALSE(app.InitInstance(backend));
+    note("run over");
     EXPECT_EQ(app.ExitCode(), 0);
-    EXPECT_TRUE(windowRan);
-    EXPECT_TRUE(
-        std::filesystem::exists(dir.Path() / "config" / "KORVANE" / "QVUSB_DEMO" / "initdata.bin"));
-    // The guard is gone with the run: a new copy starts normally.
-    InstanceGuard next(CSignalTowerUsbTestApp::kInstanceName, dir.Path().string());
-    EXPECT_EQ(next.GetState(), InstanceGuard::State::Acquired);
+    // The window ends by resetting and closing the device, then saves the
+    // settings; the guard goes last.
+    EXPECT_EQ(events, (std::vector<std::string>{"window runs", "SLT_Reset()", "SLT_Close()",
+                                                "run over, saved, unguarded"}));
 }
 
 TEST_F(SignalTowerAppTest, ASecondCopyEndsSilentlyWithoutBindingOrWindow) {

@@ -1,5 +1,9 @@
+#include "panel/tower_layout.h"
+
 #include <gtest/gtest.h>
 
+#include "panel/button_tips.h"
+#include "res/resource_ids.h"
 #include "support/main_window_fixture.h"
 
 namespace qv {
@@ -46,6 +50,73 @@ InitData WithTiers(int count) {
     return data;
 }
 
+// The slot role table B gives a slot.
+std::uint8_t RoleOf(Slot slot) {
+    switch (slot) {
+        case Slot::None:
+            return kRoleNone;
+        case Slot::Buzzer:
+            return kRoleBuzzer;
+        case Slot::Counted:
+            return kRoleCountedBuzz;
+        default:
+            return colorToRole[kColors[static_cast<std::size_t>(slot) - 1]];
+    }
+}
+
+TEST(TowerLayoutPlan, EveryTierCountByTheTable) {
+    for (int count = 0; count <= 5; ++count) {
+        SCOPED_TRACE("tier count " + std::to_string(count));
+        const TowerLayout layout = TowerLayout::For(WithTiers(count).tierColors);
+        const LayoutRow& row = kLayoutByTierCount[static_cast<std::size_t>(count)];
+        for (std::size_t p = 0; p < 7; ++p) {
+            SCOPED_TRACE("position " + std::to_string(p));
+            const Shows shows = row.positions[p];
+            switch (shows) {
+                case Shows::Hidden:
+                    EXPECT_EQ(layout.pictures[p], TowerPicture::Hidden);
+                    break;
+                case Shows::Cap:
+                    EXPECT_EQ(layout.pictures[p], TowerPicture::Cap);
+                    break;
+                case Shows::Base:
+                    EXPECT_EQ(layout.pictures[p], TowerPicture::Base);
+                    EXPECT_EQ(layout.basePosition, static_cast<int>(p));
+                    break;
+                default:
+                    EXPECT_EQ(layout.pictures[p], TowerPicture::Unit);
+                    // A unit stands beside its slot, one position up.
+                    EXPECT_EQ(roleToColor[layout.slotRole[p - 1]],
+                              kColors[static_cast<std::size_t>(shows) - 2]);
+            }
+        }
+        for (std::size_t k = 0; k < 7; ++k) {
+            EXPECT_EQ(layout.slotRole[k], RoleOf(row.slots[k])) << "slot " << k;
+        }
+    }
+}
+
+TEST(TowerLayoutPlan, TheFirstColorAboveFourEndsTheTower) {
+    struct Case {
+        const char* name;
+        std::array<std::uint8_t, 5> colors;
+        std::array<std::uint8_t, 7> roles;
+    };
+    const Case cases[] = {
+        {"blue, then none", {3, 5, 0, 1, 2}, {0, 4, kRoleBuzzer, kRoleCountedBuzz, 0, 0, 0}},
+        {"any byte above 4 is none",
+         {1, 255, 0, 1, 2},
+         {0, 2, kRoleBuzzer, kRoleCountedBuzz, 0, 0, 0}},
+        {"no units", {6, 0, 1, 2, 3}, {kRoleBuzzer, kRoleCountedBuzz, 0, 0, 0, 0, 0}},
+        {"two tiers of one color share the role",
+         {2, 2, 5, 5, 5},
+         {0, 3, 3, kRoleBuzzer, kRoleCountedBuzz, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TowerLayout::For(c.colors).slotRole, c.roles) << c.name;
+    }
+}
+
 class TowerLayoutTest : public MainWindowTest {
   protected:
     void ExpectLayout(int tierCount) {
@@ -56,9 +127,9 @@ class TowerLayoutTest : public MainWindowTest {
             const Shows shows = row.positions[static_cast<std::size_t>(p)];
             EXPECT_EQ(Tower(p).visible, shows != Shows::Hidden);
             if (shows == Shows::Cap) {
-                EXPECT_EQ(Tower(p).image.resource, 143);
+                EXPECT_EQ(Tower(p).image.resource, res::kCapBitmap);
             } else if (shows == Shows::Base) {
-                EXPECT_EQ(Tower(p).image.resource, 151);
+                EXPECT_EQ(Tower(p).image.resource, res::kBaseBitmap);
             } else if (shows != Shows::Hidden) {
                 const auto tier = static_cast<std::size_t>(static_cast<int>(shows) - 2);
                 EXPECT_EQ(Tower(p).image.resource, kTierBitmaps[kColors[tier]].unlit);
@@ -69,18 +140,17 @@ class TowerLayoutTest : public MainWindowTest {
             const Slot slot = row.slots[static_cast<std::size_t>(k)];
             EXPECT_EQ(SlotButton(k).visible, slot != Slot::None);
             EXPECT_EQ(SlotMark(k).visible, slot != Slot::None);
-            if (slot == Slot::None) {
-                EXPECT_EQ(dlg->SlotRole(k), 0);
-            } else if (slot == Slot::Buzzer) {
-                EXPECT_EQ(dlg->SlotRole(k), 6);
-                EXPECT_EQ(SlotButton(k).image.resource, 131);
+            // The picture and the words on a button tell its role.
+            if (slot == Slot::Buzzer) {
+                EXPECT_EQ(SlotButton(k).image.resource, res::kBuzzerStartBitmap);
+                EXPECT_EQ(SlotButton(k).tip, kStartBuzzerTip);
             } else if (slot == Slot::Counted) {
-                EXPECT_EQ(dlg->SlotRole(k), 7);
-                EXPECT_EQ(SlotButton(k).image.resource, 156);
-            } else {
+                EXPECT_EQ(SlotButton(k).image.resource, res::kCountedBuzzBitmap);
+                EXPECT_EQ(SlotButton(k).tip, CountedBuzzTip(kDefaultInitData.buzzerCount));
+            } else if (slot != Slot::None) {
                 const auto tier = static_cast<std::size_t>(static_cast<int>(slot) - 1);
-                EXPECT_EQ(dlg->SlotRole(k), kColors[tier] + 1);
-                EXPECT_EQ(SlotButton(k).image.resource, 130);
+                EXPECT_EQ(SlotButton(k).image.resource, res::kSwitchOnBitmap);
+                EXPECT_EQ(SlotButton(k).tip, LedButtonTip(kColors[tier], false));
             }
         }
         // Everything off, no timer.
@@ -89,9 +159,21 @@ class TowerLayoutTest : public MainWindowTest {
         }
         EXPECT_EQ(dlg->BuzzerIdle(), 1);
         EXPECT_FALSE(dlg->LightTimerOn());
-        for (int t = 1; t <= 4; ++t) {
+        for (int t : kBlinkTimers) {
             EXPECT_FALSE(window->TimerRunning(t));
         }
+    }
+
+    // The first device call a press on each slot 0 to 6 makes, empty for none
+    // (with "Static" and "Buzzer pt1" checked).
+    std::vector<std::string> PressEverySlot() {
+        std::vector<std::string> calls;
+        for (int k = 0; k < kSlots; ++k) {
+            device.ClearCalls();
+            dlg->OnSlotButton(k);
+            calls.push_back(device.Calls().empty() ? "" : device.Calls().front());
+        }
+        return calls;
     }
 };
 
@@ -124,35 +206,34 @@ TEST_F(TowerLayoutTest, FourToThreeToFourMovesTheCap) {
     Open();
     dlg->ApplySettings(WithTiers(3));
     EXPECT_FALSE(Tower(0).visible);
-    EXPECT_EQ(Tower(1).image.resource, 143);
+    EXPECT_EQ(Tower(1).image.resource, res::kCapBitmap);
     dlg->ApplySettings(WithTiers(4));
     EXPECT_TRUE(Tower(0).visible);
-    EXPECT_EQ(Tower(0).image.resource, 143);
+    EXPECT_EQ(Tower(0).image.resource, res::kCapBitmap);
     EXPECT_EQ(Tower(1).image.resource, kTierBitmaps[kColors[0]].unlit);
 }
 
 TEST_F(TowerLayoutTest, DefaultsAndColorsAfterANoneAreIgnored) {
     Open();  // no settings file: red, yellow, green
-    EXPECT_EQ(dlg->SlotRole(1), 1);
-    EXPECT_EQ(dlg->SlotRole(2), 2);
-    EXPECT_EQ(dlg->SlotRole(3), 3);
-    EXPECT_EQ(dlg->SlotRole(4), 6);
-    EXPECT_EQ(dlg->SlotRole(5), 7);
+    EXPECT_EQ(PressEverySlot(),
+              (std::vector<std::string>{"", "SLT_SetLight(10, 1)", "SLT_SetLight(11, 1)",
+                                        "SLT_SetLight(12, 1)", "SLT_SetBuzEx(2, 0, 59, 59)",
+                                        "SLT_SetBuzEx(2, 1, 59, 59)", ""}));
     EXPECT_FALSE(SlotButton(0).visible);
     EXPECT_FALSE(SlotButton(6).visible);
 
     dlg->ApplySettings(InitData{{3, 5, 0, 1, 2}, 59, 59, 1});  // blue, then none
-    EXPECT_EQ(dlg->SlotRole(1), 4);
-    EXPECT_EQ(dlg->SlotRole(2), 6);
-    EXPECT_EQ(dlg->SlotRole(3), 7);
-    EXPECT_EQ(Tower(3).image.resource, 151);
+    EXPECT_EQ(PressEverySlot(),
+              (std::vector<std::string>{"", "SLT_SetLight(13, 1)", "SLT_SetBuzEx(2, 0, 59, 59)",
+                                        "SLT_SetBuzEx(2, 1, 59, 59)", "", "", ""}));
+    EXPECT_EQ(Tower(3).image.resource, res::kBaseBitmap);
 }
 
 TEST_F(TowerLayoutTest, TwoTiersOfOneColorShareTheRole) {
     WriteSettings(InitData{{2, 2, 5, 5, 5}, 59, 59, 1});
     Open();
-    EXPECT_EQ(dlg->SlotRole(1), 3);
-    EXPECT_EQ(dlg->SlotRole(2), 3);
+    EXPECT_EQ(SlotButton(1).tip, LedButtonTip(2, false));
+    EXPECT_EQ(SlotButton(2).tip, LedButtonTip(2, false));
 }
 
 struct StartUpCalls {
@@ -191,7 +272,7 @@ TEST_F(TowerLayoutTest, StartUpResetsAndReopensOnFailure) {
 
 TEST_F(TowerLayoutTest, FailedResetAndReopenKeepTheOpenResultAndStillClearThePanel) {
     Open();
-    window->Click(1008);  // "LED pt1"
+    CheckRadio(kLightPatternRadios[1]);  // "LED pt1"
     PressSlot(1);
     ASSERT_TRUE(dlg->LightTimerOn());
     device.ClearCalls();
@@ -208,24 +289,24 @@ TEST_F(TowerLayoutTest, FailedResetAndReopenKeepTheOpenResultAndStillClearThePan
 
 TEST_F(TowerLayoutTest, LayoutWhileBlinkingAndSoundingStopsEverything) {
     Open();
-    window->Click(1010);  // "LED pt3"
-    window->Click(1016);  // "Continuous"
+    CheckRadio(kLightPatternRadios[3]);   // "LED pt3"
+    CheckRadio(kBuzzerPatternRadios[4]);  // "Continuous"
     PressSlot(1);
     PressSlot(2);
     PressSlot(4);  // buzzer
     ASSERT_EQ(dlg->BuzzerIdle(), 0);
     backend.Advance(80);
     dlg->ApplyTowerLayout();
-    for (int t = 1; t <= 4; ++t) {
+    for (int t : kBlinkTimers) {
         EXPECT_FALSE(window->TimerRunning(t));
     }
-    EXPECT_EQ(SlotButton(4).image.resource, 131);
-    EXPECT_EQ(SlotButton(1).image.resource, 130);
+    EXPECT_EQ(SlotButton(4).image.resource, res::kBuzzerStartBitmap);
+    EXPECT_EQ(SlotButton(1).image.resource, res::kSwitchOnBitmap);
     EXPECT_EQ(Tower(2).image.resource, kTierBitmaps[0].unlit);
     EXPECT_EQ(Tower(3).image.resource, kTierBitmaps[1].unlit);
     // The radio selections stay as they were.
-    EXPECT_EQ(window->GetRadioGroup(1007), 3);
-    EXPECT_EQ(window->GetRadioGroup(1012), 4);
+    EXPECT_EQ(window->GetRadioGroup(kLightPatternGroup), 3);
+    EXPECT_EQ(window->GetRadioGroup(kBuzzerPatternGroup), 4);
     // Nothing changes on screen afterwards.
     const auto before = Tower(2).image;
     backend.Advance(3000);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ class RecordingDevice final : public TowerDevice {
     const std::vector<std::string>& Calls() const { return calls_; }
     void ClearCalls() { calls_.clear(); }
 
+    // Called with each call as it is made, to look at the world at that moment.
+    std::function<void(const std::string&)> onCall;
+
     int Open() override { return Answer("SLT_Open()"); }
     int Close() override { return Answer("SLT_Close()"); }
     int Reset() override { return Answer("SLT_Reset()"); }
@@ -40,6 +44,9 @@ class RecordingDevice final : public TowerDevice {
   private:
     int Answer(const std::string& call) {
         calls_.push_back(call);
+        if (onCall) {
+            onCall(call);
+        }
         const std::string name = call.substr(4, call.find('(') - 4);
         auto& queue = script_[name];
         if (!queue.empty()) {

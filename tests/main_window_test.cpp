@@ -1,0 +1,110 @@
+// The main window's start and end: where the settings come from and go to, and
+// what the device is told when the window closes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/main_window_fixture.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using Calls = std::vector<std::string>;
+
+constexpr InitData kStored{{3, 4, 5, 5, 5}, 21, 33, 9};
+constexpr InitData kChanged{{1, 0, 2, 4, 5}, 25, 26, 2};
+
+// Runs the test in another working folder and goes back at the end.
+class WorkingFolder {
+  public:
+    explicit WorkingFolder(const fs::path& folder) : previous_(fs::current_path()) {
+        fs::current_path(folder);
+    }
+    ~WorkingFolder() { fs::current_path(previous_); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+  private:
+    fs::path previous_;
+};
+
+using MainWindowEndTest = test::MainWindowTest;
+
+// At the end the device is reset and closed, once each whatever they answer,
+// and only then are the settings written.
+TEST_F(MainWindowEndTest, ResetsAndClosesOnceEachBeforeTheSettingsAreSaved) {
+    WriteSettings(kStored);
+    Open();
+    dlg->ApplySettings(kChanged);
+    device.ClearCalls();
+    device.Always("Reset", -1);
+    device.Always("Close", -1);
+    std::vector<InitData> storedAtCall;
+    device.onCall = [&](const std::string&) {
+        const auto bytes = test::ReadBytes(SettingsFile());
+        storedAtCall.push_back(ParseInitData(bytes));
+    };
+    CloseWindow();
+    EXPECT_EQ(device.Calls(), (Calls{"SLT_Reset()", "SLT_Close()"}));
+    EXPECT_EQ(storedAtCall, (std::vector<InitData>{kStored, kStored}));
+    EXPECT_EQ(ReadInitDataFile(SettingsFile().string()), kChanged);
+    EXPECT_TRUE(backend.MessageBoxes().empty());
+}
+
+TEST_F(MainWindowEndTest, AFailedSaveIsShownOnce) {
+    WriteSettings(kStored);
+    fs::permissions(SettingsFile(), fs::perms::owner_read);
+    Open();
+    dlg->ApplySettings(kChanged);
+    CloseWindow();
+    ASSERT_EQ(backend.MessageBoxes().size(), 1U);
+    EXPECT_EQ(backend.MessageBoxes()[0].text, "Failure : Save init data.");
+    EXPECT_EQ(backend.MessageBoxes()[0].caption, "Error");
+    EXPECT_EQ(backend.MessageBoxes()[0].icon, ui::MessageIcon::Error);
+    EXPECT_EQ(ReadInitDataFile(SettingsFile().string()), kStored);
+}
+
+// Without an absolute configuration home there is no settings folder: the
+// settings come from "initdata.bin" in the working folder, and nothing is
+// written at the end, nor shown.
+TEST_F(MainWindowEndTest, WithoutASettingsFolderTheWorkingFolderIsReadButNeverWritten) {
+    const UserDirs noFolder[] = {{"", ""}, {"relative/config", "relative/home"}};
+    for (const UserDirs& dirs : noFolder) {
+        SCOPED_TRACE("XDG_CONFIG_HOME '" + dirs.xdgConfigHome + "', HOME '" + dirs.home + "'");
+        test::TempDir work;
+        const WorkingFolder inWork(work.Path());
+        const auto stored = EncodeInitData(kStored);
+        test::WriteBytes(work.Path() / "initdata.bin", {stored.begin(), stored.end()});
+
+        CSignalTowerUsbTestDlg noFolderDlg(device, dirs);
+        ui::HeadlessWindow& w = backend.Open(noFolderDlg);
+        EXPECT_EQ(noFolderDlg.Settings(), kStored);
+        noFolderDlg.ApplySettings(kChanged);
+        w.Close();
+        backend.Destroy(w);
+
+        EXPECT_EQ(ReadInitDataFile((work.Path() / "initdata.bin").string()), kStored);
+        EXPECT_EQ(std::distance(fs::directory_iterator(work.Path()), fs::directory_iterator()), 1)
+            << "nothing else is created in the working folder";
+        EXPECT_TRUE(backend.MessageBoxes().empty());
+    }
+}
+
+// With no file in the working folder either, the defaults are used.
+TEST_F(MainWindowEndTest, WithoutASettingsFolderOrFileTheDefaultsAreUsed) {
+    test::TempDir work;
+    const WorkingFolder inWork(work.Path());
+    CSignalTowerUsbTestDlg noFolderDlg(device, UserDirs{"", ""});
+    ui::HeadlessWindow& w = backend.Open(noFolderDlg);
+    EXPECT_EQ(noFolderDlg.Settings(), kDefaultInitData);
+    w.Close();
+    backend.Destroy(w);
+    EXPECT_TRUE(fs::is_empty(work.Path()));
+}
+
+}  // namespace
+}  // namespace qv
