@@ -8,9 +8,10 @@ Starts the virtual tower (offscreen, private runtime folder), builds
 bench/ctl_floor.c with cc, then runs `qvusb-ctl light red pt1` and the floor
 alternately, each as a fresh process that binds the device library by name and
 makes SLT_Open, SLT_SetLight(10, 2), SLT_Close. Prints, for each, the median,
-90th percentile and minimum wall time from spawn to exit, the median CPU time
-and the peak memory; then the ratio of the medians. Goal: qvusb-ctl at most
-2x the floor's median.
+90th percentile and minimum wall time from spawn to exit and the median CPU
+time; then the ratio of the medians. Goal: qvusb-ctl at most 2x the floor's
+median. (No memory figure: a spawned child's peak RSS counts the parent's
+image up to the exec, so it would show Python's, not the program's.)
 """
 
 import os
@@ -52,7 +53,7 @@ def start_tower(env):
 
 
 def run_once(argv, env):
-    """Wall seconds from spawn to exit, CPU seconds, peak RSS in KiB."""
+    """Wall seconds from spawn to exit, CPU seconds."""
     t0 = time.perf_counter()
     pid = os.posix_spawn(argv[0], argv, env, file_actions=[
         (os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0)])
@@ -60,16 +61,15 @@ def run_once(argv, env):
     wall = time.perf_counter() - t0
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"{argv[0]} failed with status {os.waitstatus_to_exitcode(status)}")
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+    return wall, usage.ru_utime + usage.ru_stime
 
 
 def describe(name, samples):
     walls = sorted(s[0] * 1e3 for s in samples)
     cpu = statistics.median(s[1] * 1e3 for s in samples)
-    rss = statistics.median(s[2] for s in samples)
     p90 = walls[int(0.9 * (len(walls) - 1))]
     print(f"  {name:<22} median {statistics.median(walls):6.2f} ms   p90 {p90:6.2f} ms   "
-          f"min {walls[0]:6.2f} ms   cpu {cpu:5.2f} ms   peak RSS {rss / 1024:5.1f} MiB")
+          f"min {walls[0]:6.2f} ms   cpu {cpu:5.2f} ms")
     return statistics.median(walls)
 
 

@@ -159,6 +159,10 @@ class UsageFormatter final : public CLI::Formatter {
     std::string usage_;
 };
 
+bool IsProgramOption(std::string_view word) {
+    return word == "-q" || word == "--quiet" || word == "--version";
+}
+
 // One command's CLI11 parser: its positional values in order, with their rules.
 class CommandParser {
   public:
@@ -218,6 +222,9 @@ class CommandParser {
         const std::vector<std::string> extra = app_.remaining();
         if (extra.empty()) {
             return std::nullopt;
+        }
+        if (IsProgramOption(extra.front())) {
+            return UsageError{Quoted(extra.front()) + " goes before the first command"};
         }
         if (extra.front().starts_with("-")) {
             std::string names;

@@ -157,6 +157,7 @@ USAGE_ERRORS = [
     ("buzzer pt1 --pitch-a", "--pitch-a: value missing"),
     ("buzzer pt1 --volume 3", "unknown option '--volume'"),
     ("status now", "'now' is not a command"),
+    ("light red pt1 --quiet", "'--quiet' goes before the first command"),
     ("reset all", "'all' is not a command"),
     # A mistake late on the line stops the commands before it too.
     ("light red pt1 buzzer pt1 --count 99", "'99' is not a count"),
