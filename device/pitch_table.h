@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -66,6 +68,51 @@ constexpr std::optional<double> PitchHz(std::uint8_t code) {
         return std::nullopt;
     }
     return kPitchTable[static_cast<std::size_t>(PitchCodeToPosition(code))].hz;
+}
+
+namespace detail {
+constexpr bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+}  // namespace detail
+
+// The code for a pitch as a person writes it: a frequency of the table with or
+// without its unit ("2349.3", "2349.3Hz"), "off" or "default", in any case.
+// Empty for anything else, including frequencies between the table's rows.
+inline std::optional<std::uint8_t> PitchCodeForText(std::string_view text) {
+    if (detail::EqualsIgnoringCase(text, kPitchTable.front().label)) {
+        return kPitchOffCode;
+    }
+    if (detail::EqualsIgnoringCase(text, kPitchTable.back().label)) {
+        return kDefaultPitchCode;
+    }
+    constexpr std::string_view kUnit = "Hz";
+    if (text.size() > kUnit.size() &&
+        detail::EqualsIgnoringCase(text.substr(text.size() - kUnit.size()), kUnit)) {
+        text.remove_suffix(kUnit.size());
+    }
+    double hz = 0.0;
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), hz, std::chars_format::fixed);
+    if (error != std::errc{} || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    for (const PitchRow& row : kPitchTable) {
+        // The table holds one decimal; "2349.30" is the same pitch.
+        if (row.hz > 0.0 && std::abs(row.hz - hz) < 0.005) {
+            return row.code;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace qv

@@ -18,15 +18,17 @@ class TowerDevice {
 };
 
 // A command that fails is tried once more after reopening the device; the
-// reopen's result becomes the connection status, the repeat's result is not
-// looked at. Only the light and buzzer commands and the layout's reset do this.
+// reopen's result becomes the connection status. Returns the result of the
+// last call made, so a caller that must know may look; the panel does not.
+// Only the light and buzzer commands and the layout's reset do this.
 template <typename Call>
-void CallWithReconnect(TowerDevice& device, int& deviceStatus, Call&& call) {
-    if (call(device) >= 0) {
-        return;
+int CallWithReconnect(TowerDevice& device, int& deviceStatus, Call&& call) {
+    const int first = call(device);
+    if (first >= 0) {
+        return first;
     }
     deviceStatus = device.Open();
-    call(device);
+    return call(device);
 }
 
 }  // namespace qv

@@ -10,6 +10,7 @@ packages=(
   xvfb xauth xdotool imagemagick x11-utils openbox python3
   fonts-dejavu-core desktop-file-utils appstream
   dpkg-dev file lintian time procps
+  libcli11-dev groff-base
 )
 
 missing=()

@@ -131,6 +131,25 @@ for elf in "$root/usr/bin/qvusb-demo" "$root/usr/bin/qvusb-virtual-tower" "$lib"
     check "$(basename "$elf") is stripped" sh -c 'file -b "$0" | grep ", stripped"' "$elf"
 done
 
+echo "== qvusb-ctl"
+ctl=$root/usr/bin/qvusb-ctl
+check "usr/bin/qvusb-ctl is there and stripped" sh -c 'test -x "$0" && file -b "$0" | grep ", stripped"' "$ctl"
+ctl_runpath=$(readelf -d "$ctl" | sed -n 's/.*Library runpath: \[\(.*\)\]/\1/p')
+check "qvusb-ctl's RUNPATH '$ctl_runpath' leads to the device library" \
+    sh -c 'case "$0" in "\$ORIGIN/"*) ;; *) false ;; esac && [ "$(realpath -m "$1")" = "$(dirname "$(realpath "$2")")" ]' \
+    "$ctl_runpath" "$root/usr/bin/${ctl_runpath#\$ORIGIN/}" "$lib"
+check "qvusb-ctl links no Qt" sh -c '! readelf -d "$0" | grep -i "NEEDED.*qt"' "$ctl"
+check "qvusb-ctl's manual page is in man1" gzip -t "$root/usr/share/man/man1/qvusb-ctl.1.gz"
+check "qvusb-ctl's bash completion is where bash-completion looks" \
+    sh -c 'bash -c "source \"\$0\" && complete -p qvusb-ctl" "$0"' \
+    "$root/usr/share/bash-completion/completions/qvusb-ctl"
+check "the unpacked qvusb-ctl says its version" \
+    sh -c '[ "$(env -u LD_LIBRARY_PATH "$0" --version)" = "qvusb-ctl 1.0.0" ]' "$ctl"
+# With no tower running, the bundled library (found through the RUNPATH alone)
+# answers Undetected.
+check "the unpacked qvusb-ctl finds its library and reports no tower" \
+    sh -c 'd=$(mktemp -d) && out=$(env -u LD_LIBRARY_PATH XDG_RUNTIME_DIR="$d" "$0" status); s=$?; rm -rf "$d"; [ "$out" = Undetected ] && [ $s -eq 1 ]' "$ctl"
+
 echo "== the unpacked programs on Xvfb, without LD_LIBRARY_PATH"
 if env -u LD_LIBRARY_PATH python3 "$here/package_e2e.py" "$root"; then
     pass "the unpacked demo drives the unpacked tower"

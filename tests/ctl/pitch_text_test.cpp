@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "device/pitch_table.h"
+
+namespace qv {
+namespace {
+
+// Every row of the table is reachable by its label and, for the semitones, by
+// the bare frequency in the forms a person types.
+TEST(PitchCodeForText, EveryRowOfTheTableByItsLabelAndFrequency) {
+    for (const PitchRow& row : kPitchTable) {
+        EXPECT_EQ(PitchCodeForText(row.label), row.code) << row.label;
+        if (row.hz > 0.0) {
+            const std::string bare(row.label.substr(0, row.label.size() - 2));
+            EXPECT_EQ(PitchCodeForText(bare), row.code) << bare;
+            EXPECT_EQ(PitchCodeForText(bare + "0hz"), row.code) << bare;
+            EXPECT_EQ(PitchHz(*PitchCodeForText(bare)), row.hz) << bare;
+        }
+    }
+}
+
+TEST(PitchCodeForText, WordsInAnyCase) {
+    EXPECT_EQ(PitchCodeForText("off"), kPitchOffCode);
+    EXPECT_EQ(PitchCodeForText("Off"), kPitchOffCode);
+    EXPECT_EQ(PitchCodeForText("default"), kDefaultPitchCode);
+    EXPECT_EQ(PitchCodeForText("DEFAULT"), kDefaultPitchCode);
+    EXPECT_EQ(PitchCodeForText("1760"), 21);
+}
+
+// Near misses must not round to a neighbour: a wrong pitch is a mistake to
+// report, not a pitch to guess.
+TEST(PitchCodeForText, AnythingElseIsRefused) {
+    for (const char* text :
+         {"",        "Hz",     "0",   "0.0", "2349",  "2349.2",   "2349.35", "440",
+          "1759.9",  "3520.1", "20",  "59",  "+1760", " 1760",    "1760 ",   "1760Hz ",
+          "1760kHz", "1.76e3", "nan", "inf", "-1760", "1760HzHz", "of",      "defaults"}) {
+        EXPECT_EQ(PitchCodeForText(text), std::nullopt) << '"' << text << '"';
+    }
+}
+
+}  // namespace
+}  // namespace qv
