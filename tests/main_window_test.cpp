@@ -32,11 +32,11 @@ class WorkingFolder {
     fs::path previous_;
 };
 
-using MainWindowEndTest = test::MainWindowTest;
+using MainWindowStartAndEndTest = test::MainWindowTest;
 
 // At the end the device is reset and closed, once each whatever they answer,
 // and only then are the settings written.
-TEST_F(MainWindowEndTest, ResetsAndClosesOnceEachBeforeTheSettingsAreSaved) {
+TEST_F(MainWindowStartAndEndTest, ResetsAndClosesOnceEachBeforeTheSettingsAreSaved) {
     WriteSettings(kStored);
     Open();
     dlg->ApplySettings(kChanged);
@@ -55,7 +55,7 @@ TEST_F(MainWindowEndTest, ResetsAndClosesOnceEachBeforeTheSettingsAreSaved) {
     EXPECT_TRUE(backend.MessageBoxes().empty());
 }
 
-TEST_F(MainWindowEndTest, AFailedSaveIsShownOnce) {
+TEST_F(MainWindowStartAndEndTest, AFailedSaveIsShownOnce) {
     WriteSettings(kStored);
     fs::permissions(SettingsFile(), fs::perms::owner_read);
     Open();
@@ -71,7 +71,7 @@ TEST_F(MainWindowEndTest, AFailedSaveIsShownOnce) {
 // Without an absolute configuration home there is no settings folder: the
 // settings come from "initdata.bin" in the working folder, and nothing is
 // written at the end, nor shown.
-TEST_F(MainWindowEndTest, WithoutASettingsFolderTheWorkingFolderIsReadButNeverWritten) {
+TEST_F(MainWindowStartAndEndTest, WithoutASettingsFolderTheWorkingFolderIsReadButNeverWritten) {
     const UserDirs noFolder[] = {{"", ""}, {"relative/config", "relative/home"}};
     for (const UserDirs& dirs : noFolder) {
         SCOPED_TRACE("XDG_CONFIG_HOME '" + dirs.xdgConfigHome + "', HOME '" + dirs.home + "'");
@@ -95,7 +95,7 @@ TEST_F(MainWindowEndTest, WithoutASettingsFolderTheWorkingFolderIsReadButNeverWr
 }
 
 // With no file in the working folder either, the defaults are used.
-TEST_F(MainWindowEndTest, WithoutASettingsFolderOrFileTheDefaultsAreUsed) {
+TEST_F(MainWindowStartAndEndTest, WithoutASettingsFolderOrFileTheDefaultsAreUsed) {
     test::TempDir work;
     const WorkingFolder inWork(work.Path());
     CSignalTowerUsbTestDlg noFolderDlg(device, UserDirs{"", ""});
