@@ -1,13 +1,18 @@
 #include "settings/settings_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <random>
+#include <string_view>
 
 #include "common/unique_fd.h"
 
@@ -52,12 +57,89 @@ bool IsReadOnlyFile(const std::string& path, const struct stat& st) {
            ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0);
 }
 
+// A temporary file is the file's own name, a dot and eight hex digits.
+constexpr std::size_t kTemporarySuffixSize = 9;
+
+bool IsTemporaryOf(std::string_view entry, std::string_view name) {
+    if (entry.size() != name.size() + kTemporarySuffixSize || !entry.starts_with(name) ||
+        entry[name.size()] != '.') {
+        return false;
+    }
+    const std::string_view digits = entry.substr(name.size() + 1);
+    return digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Removes what interrupted saves of `path` left in its folder: regular files
+// named as our temporaries, never a link or anything else under such a name.
+void RemoveTemporariesOf(const std::string& path) {
+    const std::string name = NameOf(path);
+    UniqueFd folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid()) {
+        return;
+    }
+    // The stream owns a descriptor of its own, so ours stays for the unlinks.
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(::dup(folder.get())),
+                                                      &::closedir);
+    if (listing == nullptr) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(listing.get())) {
+        if (!IsTemporaryOf(entry->d_name, name)) {
+            continue;
+        }
+        struct stat st {};
+        if (::fstatat(folder.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode)) {
+            ::unlinkat(folder.get(), entry->d_name, 0);
+        }
+    }
+}
+
+// Where a save of `path` really goes: a link is followed to its final target,
+// so the link stays and the file it names is replaced. Empty when the link
+// leads nowhere.
+std::string SaveTarget(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        return path;
+    }
+    // The target itself may be missing yet; its folder must exist.
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) != nullptr) {
+        return resolved;
+    }
+    return {};
+}
+
+// Makes a rename in `folder` survive a power cut. A file system that cannot
+// sync a folder says so with EINVAL; the rename is then as safe as it gets.
+bool SyncFolder(const std::string& folder) {
+    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid()) {
+        return false;
+    }
+    return ::fsync(dir.get()) == 0 || errno == EINVAL;
+}
+
 // A new file beside `path` under a name nobody else uses; the kernel applies
 // the umask to `mode`. Sets `temporary` to its name.
 int CreateTemporaryBeside(const std::string& path, mode_t mode, std::string& temporary) {
     std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        char suffix[16];
+        char suffix[kTemporarySuffixSize + 1];
         std::snprintf(suffix, sizeof(suffix), ".%08x", random());
         temporary = path + suffix;
         const int fd =
@@ -129,6 +211,7 @@ std::array<std::uint8_t, kSettingsFileSize> EncodeInitData(const InitData& data)
 }
 
 InitData ReadInitDataFile(const std::string& path) {
+    RemoveStaleTemporaries(path);
     // Non-blocking, so that a FIFO in the file's place cannot hang the start.
     UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat st {};
@@ -153,7 +236,19 @@ InitData ReadInitDataFile(const std::string& path) {
     return ParseInitData(std::span(bytes.data(), got));
 }
 
-bool WriteInitDataFile(const std::string& path, const InitData& data) {
+void RemoveStaleTemporaries(const std::string& path) {
+    RemoveTemporariesOf(path);
+    const std::string target = SaveTarget(path);
+    if (!target.empty() && target != path) {
+        RemoveTemporariesOf(target);
+    }
+}
+
+bool WriteInitDataFile(const std::string& linkOrFile, const InitData& data) {
+    const std::string path = SaveTarget(linkOrFile);
+    if (path.empty()) {
+        return false;
+    }
     struct stat old {};
     const bool replacing = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     if (replacing && IsReadOnlyFile(path, old)) {
@@ -172,8 +267,9 @@ bool WriteInitDataFile(const std::string& path, const InitData& data) {
                          ::rename(temporary.c_str(), path.c_str()) == 0;
     if (!written) {
         ::unlink(temporary.c_str());
+        return false;
     }
-    return written;
+    return SyncFolder(FolderOf(path));
 }
 
 }  // namespace qv
