@@ -25,9 +25,53 @@ bool IsDirectory(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Makes `path` and any missing folder above it, as XDG asks of a program
+// that writes into a configuration home that is not there yet. A folder that
+// appears meanwhile is fine; the open that follows reports any real failure.
 void EnsureDirectory(const std::string& path) {
-    if (!IsDirectory(path)) {
-        ::mkdir(path.c_str(), 0700);  // the open that follows reports any failure
+    if (IsDirectory(path)) {
+        return;
+    }
+    for (auto slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        ::mkdir(path.substr(0, slash).c_str(), 0700);
+    }
+    ::mkdir(path.c_str(), 0700);
+}
+
+// A signal may cut a flush short on some file systems (network, FUSE); it is
+// done again rather than taken for a failed save.
+bool SyncFd(int fd) {
+    int result = 0;
+    do {
+        result = ::fsync(fd);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+// After a successful fsync the data is safe; Linux has released the
+// descriptor even when close() reports EINTR, so that is no failure.
+bool CloseWritten(UniqueFd& file) {
+    return ::close(file.release()) == 0 || errno == EINTR;
+}
+
+// Renames `from` (the file `written` describes) to `to`. A rename that reports
+// an error but took place anyway (a signal or a lost reply on a network file
+// system) is a success: what counts is whether `to` now names our file.
+bool RenameInto(const std::string& from, const std::string& to, const struct stat& written) {
+    for (;;) {
+        if (::rename(from.c_str(), to.c_str()) == 0) {
+            return true;
+        }
+        const int error = errno;
+        struct stat now {};
+        if (::lstat(to.c_str(), &now) == 0 && now.st_dev == written.st_dev &&
+            now.st_ino == written.st_ino) {
+            return true;
+        }
+        if (error != EINTR) {
+            return false;
+        }
     }
 }
 
@@ -131,7 +175,7 @@ bool SyncFolder(const std::string& folder) {
     if (!dir.valid()) {
         return false;
     }
-    return ::fsync(dir.get()) == 0 || errno == EINVAL;
+    return SyncFd(dir.get()) || errno == EINVAL;
 }
 
 // A new file beside `path` under a name nobody else uses; the kernel applies
@@ -260,11 +304,12 @@ bool WriteInitDataFile(const std::string& linkOrFile, const InitData& data) {
         return false;
     }
     const auto bytes = EncodeInitData(data);
+    struct stat identity {};
     // The new file keeps the permissions of the one it replaces.
     const bool written = WriteAll(file.get(), bytes) &&
                          (!replacing || ::fchmod(file.get(), old.st_mode & 07777) == 0) &&
-                         ::fsync(file.get()) == 0 && file.close() &&
-                         ::rename(temporary.c_str(), path.c_str()) == 0;
+                         SyncFd(file.get()) && ::fstat(file.get(), &identity) == 0 &&
+                         CloseWritten(file) && RenameInto(temporary, path, identity);
     if (!written) {
         ::unlink(temporary.c_str());
         return false;
