@@ -85,9 +85,14 @@ long long TowerServer::buzzerElapsedMs() const {
 void TowerServer::acceptPending() {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
         if (!link::peerIsUser(static_cast<int>(socket->socketDescriptor()), ::getuid())) {
-            // Someone else reached our socket; they get nothing from it.
+            // Someone else reached our socket; they get nothing from it. A
+            // flood of them is told about once.
             log_.line("client of another user refused");
-            std::fprintf(stderr, "qvusb-virtual-tower: refused a connection from another user\n");
+            if (!toldOfStrangers_) {
+                toldOfStrangers_ = true;
+                std::fprintf(stderr,
+                             "qvusb-virtual-tower: refused a connection from another user\n");
+            }
             socket->abort();
             socket->deleteLater();
             continue;
@@ -255,11 +260,11 @@ void TowerServer::scheduleSweep() {
 // bytes (a busy answer) stays until its socket reports the end.
 void TowerServer::sweep() {
     sweepPending_ = false;
-    std::erase_if(peers_, [](const std::unique_ptr<Peer>& peer) {
+    std::erase_if(peers_, [this](const std::unique_ptr<Peer>& peer) {
         if (!peer->closing || peer->socket->state() != QLocalSocket::UnconnectedState) {
             return false;
         }
-        peer->socket->disconnect();
+        peer->socket->disconnect(this);
         peer->socket->deleteLater();
         return true;
     });

@@ -68,6 +68,7 @@ class TowerServer : public QObject {
     QLocalServer server_;
     QTimer buzzerEnd_;
     bool sweepPending_ = false;
+    bool toldOfStrangers_ = false;
     QElapsedTimer clock_;
     std::vector<std::unique_ptr<Peer>> peers_;
     Peer* active_ = nullptr;
