@@ -9,7 +9,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <random>
 #include <string_view>
@@ -160,7 +159,7 @@ std::string SaveTarget(const std::string& path) {
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
         return path;
     }
-    // The target itself may be missing yet; its folder must exist.
+    // A link that leads nowhere fails the save rather than being replaced.
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved) != nullptr) {
         return resolved;
@@ -168,14 +167,14 @@ std::string SaveTarget(const std::string& path) {
     return {};
 }
 
-// Makes a rename in `folder` survive a power cut. A file system that cannot
-// sync a folder says so with EINVAL; the rename is then as safe as it gets.
-bool SyncFolder(const std::string& folder) {
-    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.valid()) {
-        return false;
+// Makes a rename in `folder` survive a power cut. By then the new file is in
+// place and readable, so a folder that cannot be flushed (some file systems
+// refuse) does not turn the save into a reported failure.
+void SyncFolder(const std::string& folder) {
+    const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid()) {
+        SyncFd(dir.get());
     }
-    return SyncFd(dir.get()) || errno == EINVAL;
 }
 
 // A new file beside `path` under a name nobody else uses; the kernel applies
@@ -314,7 +313,8 @@ bool WriteInitDataFile(const std::string& linkOrFile, const InitData& data) {
         ::unlink(temporary.c_str());
         return false;
     }
-    return SyncFolder(FolderOf(path));
+    SyncFolder(FolderOf(path));
+    return true;
 }
 
 }  // namespace qv
