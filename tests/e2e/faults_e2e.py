@@ -181,8 +181,30 @@ def test_a_signal_storm_while_closing_still_ends_well():
         s.close()
 
 
+def test_first_run_without_a_configuration_home_saves_once_and_quietly():
+    s = session()
+    try:
+        # Neither the configuration home nor the folder above it exists yet.
+        home = os.path.join(s.root, "fresh", "config")
+        env = dict(s.env, XDG_CONFIG_HOME=home)
+        demo = start_demo(s, env=env)
+        s.find_window(MAIN_TITLE)
+        time.sleep(0.5)
+        demo.send_signal(signal.SIGTERM)
+        status = wait_exit(demo)
+        check(status == 0, f"exit status {status}")
+        check(not s.windows("^Error$"), "no error box")
+        folder = os.path.join(home, "KORVANE", "QVUSB_DEMO")
+        check(os.listdir(folder) == ["initdata.bin"], f"in the folder: {os.listdir(folder)}")
+        with open(os.path.join(folder, "initdata.bin"), "rb") as f:
+            check(f.read() == DEFAULT_SETTINGS, "the defaults are saved")
+    finally:
+        s.close()
+
+
 run([test_file_size_limit_fails_the_save_the_normal_way,
      test_leftovers_of_killed_saves_go_at_the_next_start,
      test_a_linked_settings_file_stays_a_link,
      test_a_shared_runtime_folder_is_not_used,
-     test_a_signal_storm_while_closing_still_ends_well])
+     test_a_signal_storm_while_closing_still_ends_well,
+     test_first_run_without_a_configuration_home_saves_once_and_quietly])
