@@ -157,22 +157,28 @@ def test_a_signal_storm_while_closing_still_ends_well():
         demo = start_demo(s)
         s.find_window(MAIN_TITLE)
         wait_for(lambda: len(s.calls()) >= 2, 10, "start-up calls")
-        storming = True
+        storming = threading.Event()
+        storming.set()
 
         def storm():
-            while storming:
-                try:
-                    os.kill(demo.pid, signal.SIGTERM)
-                except ProcessLookupError:
-                    return
+            # The process is not reaped while this runs, so its id cannot
+            # pass to another one.
+            while storming.is_set():
+                os.kill(demo.pid, signal.SIGTERM)
                 time.sleep(0.0005)
         thread = threading.Thread(target=storm)
         thread.start()
         try:
-            status = wait_exit(demo)
+            deadline = time.monotonic() + 20
+            while time.monotonic() < deadline:
+                ended = os.waitid(os.P_PID, demo.pid, os.WEXITED | os.WNOHANG | os.WNOWAIT)
+                if ended is not None and ended.si_pid == demo.pid:
+                    break
+                time.sleep(0.01)
         finally:
-            storming = False
+            storming.clear()
             thread.join()
+        status = wait_exit(demo)
         check(status == 0, f"exit status {status}")
         with open(s.settings_file(), "rb") as f:
             check(f.read() == DEFAULT_SETTINGS, "the settings are saved")

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -285,6 +286,35 @@ TEST_F(TowerConnections, TheLibraryIgnoresATowerOfAnotherUser) {
     ::waitpid(child, nullptr, 0);
     EXPECT_EQ(opened, kUndetected);
     EXPECT_LT(SLT_SetLight(10, 1), 0) << "nothing was opened";
+}
+
+// Signals that keep coming while the tower closes neither kill it nor change
+// how it ends: it quits the normal way, its socket gone.
+TEST_F(TowerConnections, ASignalStormWhileClosingStillEndsWell) {
+    startTower();
+    const pid_t pid = tower_->pid();
+    std::atomic<bool> storming{true};
+    // The tower is not reaped while this runs, so its id cannot pass on.
+    std::thread storm([&] {
+        while (storming) {
+            ::kill(pid, SIGTERM);
+            std::this_thread::sleep_for(200us);
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    siginfo_t ended{};
+    while (std::chrono::steady_clock::now() < deadline) {
+        ended.si_pid = 0;
+        if (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            ended.si_pid == pid) {
+            break;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    storming = false;
+    storm.join();
+    EXPECT_EQ(tower_->waitForExit(5s), std::optional<int>(0));
+    EXPECT_FALSE(std::filesystem::exists(runtime_.socketPath()));
 }
 
 }  // namespace
