@@ -14,6 +14,7 @@ namespace qv {
 InstanceGuard::InstanceGuard(const std::string& name, const std::string& runtimeDir) {
     const link::RuntimeDir dir =
         link::ResolveRuntimeDir(runtimeDir.c_str(), "/tmp", ::getuid(), true);
+    link::ReportRefusedRuntimeDir(dir, "qvusb-demo");
     if (dir.error != link::RuntimeDirError::None) {
         return;
     }

@@ -17,8 +17,8 @@ class InstanceGuard {
         Unavailable,     // no lock could be made; the program runs unguarded
     };
 
-    // `runtimeDir` is $XDG_RUNTIME_DIR; when it is not an absolute path a
-    // private folder in /tmp stands in for it.
+    // `runtimeDir` is $XDG_RUNTIME_DIR; unless it is a private folder of this
+    // user's, a private folder in /tmp stands in for it (and stderr says so).
     InstanceGuard(const std::string& name, const std::string& runtimeDir);
     InstanceGuard(const InstanceGuard&) = delete;
     InstanceGuard& operator=(const InstanceGuard&) = delete;

@@ -4,10 +4,12 @@
 #include <string>
 
 #include "app/signal_tower_app.h"
+#include "common/file_size_limit.h"
 #include "device/library_device.h"
 #include "ui/qt/qt_backend.h"
 
 int main(int argc, char* argv[]) {
+    qv::IgnoreFileSizeLimitSignal();
     // Qt reads only its own options (such as -platform); the program has none.
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QV-USB Demo App"));

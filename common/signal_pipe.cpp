@@ -2,14 +2,22 @@
 
 #include <sys/socket.h>
 
+#include <array>
 #include <cerrno>
+#include <csignal>
+#include <utility>
 
 namespace qv {
 
 namespace {
 
-// All the handler may touch: the write end of the pair.
+constexpr std::array kShutdownSignals{SIGTERM, SIGINT, SIGHUP};
+
+// The pair lives as long as the process, so the handler's descriptor can never
+// be closed under it and reused for something else.
 volatile std::sig_atomic_t gWakeFd = -1;
+int gReadFd = -1;
+bool gListening = false;
 
 extern "C" void OnShutdownSignal(int) {
     const int savedErrno = errno;
@@ -21,41 +29,53 @@ extern "C" void OnShutdownSignal(int) {
     errno = savedErrno;
 }
 
-}  // namespace
-
-SignalPipe::SignalPipe(std::function<void()> onSignal) : onSignal_(std::move(onSignal)) {
-    int fds[2] = {-1, -1};
-    if (gWakeFd >= 0 ||
-        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) != 0) {
-        return;
-    }
-    readEnd_ = UniqueFd(fds[0]);
-    writeEnd_ = UniqueFd(fds[1]);
-    notifier_ = std::make_unique<QSocketNotifier>(readEnd_.get(), QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] {
-        char drained[16];
-        while (::recv(readEnd_.get(), drained, sizeof(drained), 0) > 0) {
+bool InstallOnce() {
+    static const bool installed = [] {
+        int fds[2] = {-1, -1};
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) != 0) {
+            return false;
         }
-        onSignal_();
-    });
-    gWakeFd = writeEnd_.get();
-    struct sigaction action {};
-    action.sa_handler = OnShutdownSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < kSignals.size(); ++i) {
-        ::sigaction(kSignals[i], &action, &previous_[i]);
+        gReadFd = fds[0];
+        gWakeFd = fds[1];
+        struct sigaction action {};
+        action.sa_handler = OnShutdownSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (const int signal : kShutdownSignals) {
+            ::sigaction(signal, &action, nullptr);
+        }
+        return true;
+    }();
+    return installed;
+}
+
+void Drain() {
+    char drained[16];
+    while (::recv(gReadFd, drained, sizeof(drained), 0) > 0) {
     }
 }
 
-SignalPipe::~SignalPipe() {
-    if (!Active()) {
+}  // namespace
+
+SignalPipe::SignalPipe(std::function<void()> onSignal) : onSignal_(std::move(onSignal)) {
+    if (gListening || !InstallOnce()) {
         return;
     }
-    for (std::size_t i = 0; i < kSignals.size(); ++i) {
-        ::sigaction(kSignals[i], &previous_[i], nullptr);
+    // A signal nobody listened for is not this instance's to handle.
+    Drain();
+    gListening = true;
+    notifier_ = std::make_unique<QSocketNotifier>(gReadFd, QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] {
+        Drain();
+        onSignal_();
+    });
+}
+
+SignalPipe::~SignalPipe() {
+    if (Active()) {
+        notifier_.reset();
+        gListening = false;
     }
-    gWakeFd = -1;
 }
 
 }  // namespace qv

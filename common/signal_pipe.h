@@ -1,18 +1,16 @@
 // Turns SIGTERM, SIGINT and SIGHUP into a call on the Qt event loop. The
 // handler only writes a byte into a socket pair; the notifier reading the
 // other end runs the callback where any Qt call is allowed. One instance at a
-// time; the previous handlers come back when it goes.
+// time. The handlers, once installed, stay until the process ends: a signal
+// that comes while no instance listens (during the last steps of an orderly
+// close, say) is dropped, so it can neither kill the process nor change its
+// exit status.
 #pragma once
 
 #include <QSocketNotifier>
 
-#include <array>
-#include <csignal>
 #include <functional>
 #include <memory>
-#include <utility>
-
-#include "common/unique_fd.h"
 
 namespace qv {
 
@@ -26,13 +24,8 @@ class SignalPipe {
     bool Active() const { return notifier_ != nullptr; }
 
   private:
-    static constexpr std::array kSignals{SIGTERM, SIGINT, SIGHUP};
-
     std::function<void()> onSignal_;
-    UniqueFd readEnd_;
-    UniqueFd writeEnd_;
     std::unique_ptr<QSocketNotifier> notifier_;
-    std::array<struct sigaction, kSignals.size()> previous_{};
 };
 
 }  // namespace qv

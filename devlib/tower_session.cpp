@@ -1,5 +1,7 @@
 #include "devlib/tower_session.h"
 
+#include <unistd.h>
+
 #include "devlib/frame_io.h"
 #include "link/runtime_dir.h"
 #include "link/unix_socket.h"
@@ -61,6 +63,11 @@ Result TowerSession::open() {
     }
     if (connection.outcome != link::ConnectOutcome::Connected) {
         return Result::Failed;
+    }
+    // Whatever another user runs on our socket path is not our tower, and must
+    // not learn or answer our commands.
+    if (!link::peerIsUser(connection.fd.get(), ::getuid())) {
+        return Result::Undetected;
     }
     fd_ = std::move(connection.fd);
     const Result greeted = exchange(link::Request{link::Opcode::Hello, {}});

@@ -5,9 +5,33 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 namespace qv::link {
+
+namespace {
+
+// `<tmpRoot>/qvusb-<uid>`, made when `create` is set and checked in any case.
+RuntimeDir ResolvePrivateDir(std::string_view tmpRoot, uid_t uid, bool create) {
+    std::string dir(tmpRoot);
+    dir += "/qvusb-";
+    dir += std::to_string(uid);
+    if (create && ::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        return {RuntimeDirError::CannotCreate, {}, {}};
+    }
+    struct stat info {};
+    if (::lstat(dir.c_str(), &info) != 0) {
+        return {errno == ENOENT ? RuntimeDirError::Missing : RuntimeDirError::Unsafe, {}, {}};
+    }
+    if (!IsPrivateDir(dir, uid)) {
+        return {RuntimeDirError::Unsafe, {}, {}};
+    }
+    return {RuntimeDirError::None, std::move(dir), {}};
+}
+
+}  // namespace
 
 bool IsPrivateDir(const std::string& dir, uid_t uid) {
     struct stat info {};
@@ -19,27 +43,34 @@ bool IsPrivateDir(const std::string& dir, uid_t uid) {
 
 RuntimeDir ResolveRuntimeDir(const char* xdgRuntimeDir, std::string_view tmpRoot, uid_t uid,
                              bool create) {
+    std::string refused;
     if (xdgRuntimeDir != nullptr && xdgRuntimeDir[0] == '/') {
-        return {RuntimeDirError::None, xdgRuntimeDir};
+        if (IsPrivateDir(xdgRuntimeDir, uid)) {
+            return {RuntimeDirError::None, xdgRuntimeDir, {}};
+        }
+        refused = xdgRuntimeDir;
     }
-    std::string dir(tmpRoot);
-    dir += "/qvusb-";
-    dir += std::to_string(uid);
-    if (create && ::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        return {RuntimeDirError::CannotCreate, {}};
-    }
-    struct stat info {};
-    if (::lstat(dir.c_str(), &info) != 0) {
-        return {errno == ENOENT ? RuntimeDirError::Missing : RuntimeDirError::Unsafe, {}};
-    }
-    if (!IsPrivateDir(dir, uid)) {
-        return {RuntimeDirError::Unsafe, {}};
-    }
-    return {RuntimeDirError::None, std::move(dir)};
+    RuntimeDir fallback = ResolvePrivateDir(tmpRoot, uid, create);
+    fallback.refused = std::move(refused);
+    return fallback;
 }
 
 RuntimeDir DefaultRuntimeDir(bool create) {
     return ResolveRuntimeDir(std::getenv("XDG_RUNTIME_DIR"), "/tmp", ::getuid(), create);
+}
+
+void ReportRefusedRuntimeDir(const RuntimeDir& dir, std::string_view program) {
+    if (dir.refused.empty()) {
+        return;
+    }
+    static std::once_flag once;
+    std::call_once(once, [&] {
+        std::fprintf(stderr,
+                     "%.*s: XDG_RUNTIME_DIR %s is not a private folder of this user; "
+                     "using %s instead\n",
+                     static_cast<int>(program.size()), program.data(), dir.refused.c_str(),
+                     dir.path.empty() ? "no runtime folder" : dir.path.c_str());
+    });
 }
 
 RuntimeDir SocketPathIn(RuntimeDir dir) {
@@ -49,7 +80,7 @@ RuntimeDir SocketPathIn(RuntimeDir dir) {
     dir.path += '/';
     dir.path += kSocketName;
     if (dir.path.size() >= sizeof(sockaddr_un{}.sun_path)) {
-        return {RuntimeDirError::TooLong, {}};
+        return {RuntimeDirError::TooLong, {}, std::move(dir.refused)};
     }
     return dir;
 }

@@ -1,5 +1,6 @@
 // The user's runtime folder, for sockets and locks: $XDG_RUNTIME_DIR when that
-// is an absolute path, else a folder in /tmp that only this user can use; and
+// is a folder of this user's that nobody else may use, else a folder in /tmp
+// that only this user can use; and
 // the virtual tower's socket in it, where the device library and the tower
 // both look, so they always agree.
 #pragma once
@@ -22,15 +23,23 @@ enum class RuntimeDirError {
 struct RuntimeDir {
     RuntimeDirError error = RuntimeDirError::None;
     std::string path;
+    // $XDG_RUNTIME_DIR when it was set but not safe to use, so the caller can
+    // say why the fallback is used.
+    std::string refused;
 };
 
-// `xdgRuntimeDir` when absolute; otherwise `<tmpRoot>/qvusb-<uid>`, made when
-// `create` is set and checked in any case.
+// `xdgRuntimeDir` when it is a private folder of `uid`'s (a shared one would
+// let another user hold our lock or answer on our socket); otherwise
+// `<tmpRoot>/qvusb-<uid>`, made when `create` is set and checked in any case.
 RuntimeDir ResolveRuntimeDir(const char* xdgRuntimeDir, std::string_view tmpRoot, uid_t uid,
                              bool create);
 
 // The same for this process: its environment, /tmp and its user.
 RuntimeDir DefaultRuntimeDir(bool create);
+
+// Tells on stderr, once per process, that $XDG_RUNTIME_DIR was refused and
+// which folder is used instead.
+void ReportRefusedRuntimeDir(const RuntimeDir& dir, std::string_view program);
 
 // A real folder (not a link) owned by `uid` that nobody else may use.
 bool IsPrivateDir(const std::string& dir, uid_t uid);

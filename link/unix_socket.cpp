@@ -36,6 +36,21 @@ Connection connectUnix(const std::string& path) {
     return out;
 }
 
+std::optional<uid_t> peerUid(int fd) {
+    ucred credentials{};
+    socklen_t size = sizeof(credentials);
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
+        size != sizeof(credentials)) {
+        return std::nullopt;
+    }
+    return credentials.uid;
+}
+
+bool peerIsUser(int fd, uid_t uid) {
+    const std::optional<uid_t> peer = peerUid(fd);
+    return peer && *peer == uid;
+}
+
 ClaimOutcome claimSocketPath(const std::string& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {

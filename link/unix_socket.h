@@ -2,6 +2,9 @@
 // library and the tower's start-up check.
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 
 #include "common/unique_fd.h"
@@ -23,6 +26,14 @@ struct Connection {
 // Connects a non-blocking, close-on-exec socket. On a Unix socket connect()
 // completes at once or fails at once, so this never waits.
 Connection connectUnix(const std::string& path);
+
+// The user id of the process on the other end of a connected Unix socket, as
+// the kernel recorded it when the connection was made; empty when unknown.
+std::optional<uid_t> peerUid(int fd);
+
+// True when the other end runs as `uid`. A socket path can be reached by
+// others (a shared folder, a loose umask), so both ends check who they talk to.
+bool peerIsUser(int fd, uid_t uid);
 
 enum class ClaimOutcome {
     Free,          // nothing at the path

@@ -1,13 +1,17 @@
 #include "settings/settings_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
+#include <string_view>
 
 #include "common/unique_fd.h"
 
@@ -20,9 +24,53 @@ bool IsDirectory(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Makes `path` and any missing folder above it, as XDG asks of a program
+// that writes into a configuration home that is not there yet. A folder that
+// appears meanwhile is fine; the open that follows reports any real failure.
 void EnsureDirectory(const std::string& path) {
-    if (!IsDirectory(path)) {
-        ::mkdir(path.c_str(), 0700);  // the open that follows reports any failure
+    if (IsDirectory(path)) {
+        return;
+    }
+    for (auto slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        ::mkdir(path.substr(0, slash).c_str(), 0700);
+    }
+    ::mkdir(path.c_str(), 0700);
+}
+
+// A signal may cut a flush short on some file systems (network, FUSE); it is
+// done again rather than taken for a failed save.
+bool SyncFd(int fd) {
+    int result = 0;
+    do {
+        result = ::fsync(fd);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+// After a successful fsync the data is safe; Linux has released the
+// descriptor even when close() reports EINTR, so that is no failure.
+bool CloseWritten(UniqueFd& file) {
+    return ::close(file.release()) == 0 || errno == EINTR;
+}
+
+// Renames `from` (the file `written` describes) to `to`. A rename that reports
+// an error but took place anyway (a signal or a lost reply on a network file
+// system) is a success: what counts is whether `to` now names our file.
+bool RenameInto(const std::string& from, const std::string& to, const struct stat& written) {
+    for (;;) {
+        if (::rename(from.c_str(), to.c_str()) == 0) {
+            return true;
+        }
+        const int error = errno;
+        struct stat now {};
+        if (::lstat(to.c_str(), &now) == 0 && now.st_dev == written.st_dev &&
+            now.st_ino == written.st_ino) {
+            return true;
+        }
+        if (error != EINTR) {
+            return false;
+        }
     }
 }
 
@@ -52,12 +100,89 @@ bool IsReadOnlyFile(const std::string& path, const struct stat& st) {
            ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0);
 }
 
+// A temporary file is the file's own name, a dot and eight hex digits.
+constexpr std::size_t kTemporarySuffixSize = 9;
+
+bool IsTemporaryOf(std::string_view entry, std::string_view name) {
+    if (entry.size() != name.size() + kTemporarySuffixSize || !entry.starts_with(name) ||
+        entry[name.size()] != '.') {
+        return false;
+    }
+    const std::string_view digits = entry.substr(name.size() + 1);
+    return digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Removes what interrupted saves of `path` left in its folder: regular files
+// named as our temporaries, never a link or anything else under such a name.
+void RemoveTemporariesOf(const std::string& path) {
+    const std::string name = NameOf(path);
+    UniqueFd folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid()) {
+        return;
+    }
+    // The stream owns a descriptor of its own, so ours stays for the unlinks.
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(::dup(folder.get())),
+                                                      &::closedir);
+    if (listing == nullptr) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(listing.get())) {
+        if (!IsTemporaryOf(entry->d_name, name)) {
+            continue;
+        }
+        struct stat st {};
+        if (::fstatat(folder.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode)) {
+            ::unlinkat(folder.get(), entry->d_name, 0);
+        }
+    }
+}
+
+// Where a save of `path` really goes: a link is followed to its final target,
+// so the link stays and the file it names is replaced. Empty when the link
+// leads nowhere.
+std::string SaveTarget(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        return path;
+    }
+    // A link that leads nowhere fails the save rather than being replaced.
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) != nullptr) {
+        return resolved;
+    }
+    return {};
+}
+
+// Makes a rename in `folder` survive a power cut. By then the new file is in
+// place and readable, so a folder that cannot be flushed (some file systems
+// refuse) does not turn the save into a reported failure.
+void SyncFolder(const std::string& folder) {
+    const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid()) {
+        SyncFd(dir.get());
+    }
+}
+
 // A new file beside `path` under a name nobody else uses; the kernel applies
 // the umask to `mode`. Sets `temporary` to its name.
 int CreateTemporaryBeside(const std::string& path, mode_t mode, std::string& temporary) {
     std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        char suffix[16];
+        char suffix[kTemporarySuffixSize + 1];
         std::snprintf(suffix, sizeof(suffix), ".%08x", random());
         temporary = path + suffix;
         const int fd =
@@ -129,6 +254,7 @@ std::array<std::uint8_t, kSettingsFileSize> EncodeInitData(const InitData& data)
 }
 
 InitData ReadInitDataFile(const std::string& path) {
+    RemoveStaleTemporaries(path);
     // Non-blocking, so that a FIFO in the file's place cannot hang the start.
     UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat st {};
@@ -153,7 +279,19 @@ InitData ReadInitDataFile(const std::string& path) {
     return ParseInitData(std::span(bytes.data(), got));
 }
 
-bool WriteInitDataFile(const std::string& path, const InitData& data) {
+void RemoveStaleTemporaries(const std::string& path) {
+    RemoveTemporariesOf(path);
+    const std::string target = SaveTarget(path);
+    if (!target.empty() && target != path) {
+        RemoveTemporariesOf(target);
+    }
+}
+
+bool WriteInitDataFile(const std::string& linkOrFile, const InitData& data) {
+    const std::string path = SaveTarget(linkOrFile);
+    if (path.empty()) {
+        return false;
+    }
     struct stat old {};
     const bool replacing = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     if (replacing && IsReadOnlyFile(path, old)) {
@@ -165,15 +303,18 @@ bool WriteInitDataFile(const std::string& path, const InitData& data) {
         return false;
     }
     const auto bytes = EncodeInitData(data);
+    struct stat identity {};
     // The new file keeps the permissions of the one it replaces.
     const bool written = WriteAll(file.get(), bytes) &&
                          (!replacing || ::fchmod(file.get(), old.st_mode & 07777) == 0) &&
-                         ::fsync(file.get()) == 0 && file.close() &&
-                         ::rename(temporary.c_str(), path.c_str()) == 0;
+                         SyncFd(file.get()) && ::fstat(file.get(), &identity) == 0 &&
+                         CloseWritten(file) && RenameInto(temporary, path, identity);
     if (!written) {
         ::unlink(temporary.c_str());
+        return false;
     }
-    return written;
+    SyncFolder(FolderOf(path));
+    return true;
 }
 
 }  // namespace qv

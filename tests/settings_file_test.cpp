@@ -197,6 +197,121 @@ TEST(SettingsFileSave, FailureHalfwayKeepsTheOldFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
+// Files a killed save leaves behind go at the next load; look-alikes stay.
+TEST(SettingsFileLoad, RemovesTemporaryFilesOfInterruptedSaves) {
+    TempDir dir;
+    const fs::path file = dir.Path() / "initdata.bin";
+    const Bytes saved = Padded({4, 3, 2, 1, 0, 21, 21, 2});
+    WriteBytes(file, saved);
+    const fs::path outside = dir.Path() / "elsewhere";
+    WriteBytes(outside, Bytes(16, 7));
+    for (const char* name : {"initdata.bin.0a1b2c3d", "initdata.bin.ffffffff"}) {
+        WriteBytes(dir.Path() / name, Bytes(16, 9));
+    }
+    // Not ours by name, or not a regular file: left alone.
+    const char* kept[] = {"initdata.bin.0A1B2C3D", "initdata.bin.0a1b2c3", "initdata.bin.0a1b2c3d4",
+                          "initdata.bin~",         "other.bin.0a1b2c3d",   "initdata.bin.link0000",
+                          "initdata.bin.dir00000"};
+    for (const char* name : kept) {
+        WriteBytes(dir.Path() / name, Bytes(1, 1));
+    }
+    fs::remove(dir.Path() / "initdata.bin.link0000");
+    fs::create_symlink(outside, dir.Path() / "initdata.bin.12345678");
+    fs::remove(dir.Path() / "initdata.bin.dir00000");
+    fs::create_directory(dir.Path() / "initdata.bin.abcdef01");
+
+    EXPECT_EQ(EncodeInitData(ReadInitDataFile(file.string())),
+              (std::array<std::uint8_t, kSettingsFileSize>{4, 3, 2, 1, 0, 21, 21, 2}));
+    EXPECT_FALSE(fs::exists(dir.Path() / "initdata.bin.0a1b2c3d"));
+    EXPECT_FALSE(fs::exists(dir.Path() / "initdata.bin.ffffffff"));
+    for (const char* name : {"initdata.bin.0A1B2C3D", "initdata.bin.0a1b2c3",
+                             "initdata.bin.0a1b2c3d4", "initdata.bin~", "other.bin.0a1b2c3d"}) {
+        EXPECT_TRUE(fs::exists(dir.Path() / name)) << name;
+    }
+    EXPECT_TRUE(fs::is_symlink(dir.Path() / "initdata.bin.12345678"));
+    EXPECT_EQ(ReadBytes(outside), Bytes(16, 7)) << "a link is never followed";
+    EXPECT_TRUE(fs::is_directory(dir.Path() / "initdata.bin.abcdef01"));
+    EXPECT_EQ(ReadBytes(file), saved);
+}
+
+// Settings kept elsewhere (a dotfiles repository) and linked into place: the
+// link stays and its target gets the new bytes, replaced in its own folder.
+TEST(SettingsFileSave, ALinkedFileStaysALink) {
+    TempDir dir;
+    const fs::path repo = dir.Path() / "dotfiles";
+    const fs::path target = repo / "qv-initdata";
+    WriteBytes(target, Bytes(16, 0));
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path folder = dir.Path() / "config";
+    fs::create_directories(folder);
+    const fs::path file = folder / "initdata.bin";
+
+    struct Case {
+        const char* name;
+        fs::path linkTo;
+    };
+    for (const Case& c :
+         {Case{"absolute link", target}, Case{"relative link", "../dotfiles/qv-initdata"}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file);
+        fs::create_symlink(c.linkTo, file);
+        const InitData data{{3, 5, 4, 5, 0}, 200, 7, 0};
+        ASSERT_TRUE(WriteInitDataFile(file.string(), data));
+        EXPECT_TRUE(fs::is_symlink(file));
+        EXPECT_EQ(fs::read_symlink(file), c.linkTo);
+        EXPECT_EQ(ReadBytes(target), Padded({3, 5, 4, 5, 0, 200, 7, 0}));
+        EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(ReadInitDataFile(file.string()), data);
+        // Nothing left in either folder but the link and its target.
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(repo), fs::directory_iterator()), 1);
+    }
+
+    // A link that leads nowhere fails the save and stays as it was.
+    fs::remove(file);
+    fs::create_symlink(repo / "missing" / "initdata.bin", file);
+    EXPECT_FALSE(WriteInitDataFile(file.string(), kDefaults));
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_FALSE(fs::exists(repo / "missing"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+// Folder permissions do not stop root, so as root the check runs in a child
+// that has become an ordinary user.
+TEST(SettingsFileSave, ALinkIntoAFolderWeCannotWriteFails) {
+    const auto check = [] {
+        TempDir dir;
+        const fs::path locked = dir.Path() / "locked";
+        const fs::path target = locked / "initdata.bin";
+        WriteBytes(target, Bytes(16, 0));
+        fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+        const fs::path file = dir.Path() / "initdata.bin";
+        fs::create_symlink(target, file);
+        const bool failed = !WriteInitDataFile(file.string(), kDefaults);
+        return failed && fs::is_symlink(file) && ReadBytes(target) == Bytes(16, 0);
+    };
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(check());
+        return;
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+            ::_exit(2);
+        }
+        ::_exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) {
+        GTEST_SKIP() << "cannot become another user here";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save must fail and leave the target alone";
+}
+
 TEST(SettingsFolder, FollowsTheXdgConfigHome) {
     TempDir dir;
     const std::string config = (dir.Path() / "cfg").string();

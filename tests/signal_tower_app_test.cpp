@@ -1,12 +1,16 @@
 #include "app/signal_tower_app.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/instance_guard.h"
+#include "common/unique_fd.h"
 #include "support/recording_device.h"
 #include "support/temp_dir.h"
 #include "ui/headless/headless_backend.h"
@@ -95,6 +99,26 @@ TEST(InstanceGuard, WithoutARuntimeFolderAPrivateOneStandsIn) {
     first.Release();
     InstanceGuard third("qvusb-guard-test", "");
     EXPECT_EQ(third.GetState(), InstanceGuard::State::Acquired);
+}
+
+// In a runtime folder anyone may write to, anyone could hold our lock and keep
+// the program from starting; such a folder is passed over for the private one.
+TEST(InstanceGuard, ASharedRuntimeFolderIsPassedOver) {
+    test::TempDir dir;
+    const std::string shared = (dir.Path() / "shared").string();
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const UniqueFd squatter(
+        ::open((shared + "/qvusb-guard-shared-test.lock").c_str(), O_RDWR | O_CREAT, 0644));
+    ASSERT_EQ(::flock(squatter.get(), LOCK_EX | LOCK_NB), 0);
+
+    ::testing::internal::CaptureStderr();
+    InstanceGuard guard("qvusb-guard-shared-test", shared);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(guard.GetState(), InstanceGuard::State::Acquired);
+    EXPECT_NE(said.find("XDG_RUNTIME_DIR " + shared + " is not a private folder"),
+              std::string::npos)
+        << said;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "common/file_size_limit.h"
 #include "common/signal_pipe.h"
 #include "link/runtime_dir.h"
 #include "link/unix_socket.h"
@@ -27,7 +28,9 @@ QString socketPathFrom(const QCommandLineParser& parser, const QCommandLineOptio
     if (parser.isSet(socketOption)) {
         return QFileInfo(parser.value(socketOption)).absoluteFilePath();
     }
-    const qv::link::RuntimeDir where = qv::link::SocketPathIn(qv::link::DefaultRuntimeDir(true));
+    const qv::link::RuntimeDir dir = qv::link::DefaultRuntimeDir(true);
+    qv::link::ReportRefusedRuntimeDir(dir, "qvusb-virtual-tower");
+    const qv::link::RuntimeDir where = qv::link::SocketPathIn(dir);
     switch (where.error) {
         case qv::link::RuntimeDirError::None:
             return QString::fromStdString(where.path);
@@ -68,6 +71,7 @@ bool claim(const QString& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    qv::IgnoreFileSizeLimitSignal();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qvusb-virtual-tower"));
     QApplication::setApplicationDisplayName(QStringLiteral("QV-USB Virtual Tower"));

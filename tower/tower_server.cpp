@@ -1,11 +1,15 @@
 #include "tower/tower_server.h"
 
 #include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QLocalSocket>
 
 #include <algorithm>
+#include <cstdio>
 
+#include "link/unix_socket.h"
 #include "tower/patterns.h"
 
 namespace qv::tower {
@@ -15,13 +19,13 @@ using namespace qv::link;
 namespace {
 
 // Connections held at once, the client's and those still greeting; more are
-// refused outright so a flood of idle sockets cannot pile up.
+// refused outright so a flood of idle sockets cannot pile up. A connection
+// that has ended holds no slot.
 constexpr std::size_t kMaxPeers = 8;
 // A connection must greet within this time or it is dropped.
-constexpr qint64 kGreetingTimeoutMs = 2000;
+constexpr int kGreetingTimeoutMs = 2000;
 // A client that stops reading its answers is cut off before they pile up.
 constexpr qint64 kMaxUnreadReplyBytes = 64 * 1024;
-constexpr int kTickMs = 50;
 
 // True when the peer has closed its end, even if its last bytes are still
 // unread: the event loop may not have noticed yet.
@@ -40,9 +44,9 @@ TowerServer::TowerServer(TowerLog log, QObject* parent) : QObject(parent), log_(
     clock_.start();
     server_.setMaxPendingConnections(static_cast<int>(kMaxPeers));
     connect(&server_, &QLocalServer::newConnection, this, &TowerServer::acceptPending);
-    ticker_.setInterval(kTickMs);
-    connect(&ticker_, &QTimer::timeout, this, &TowerServer::tick);
-    ticker_.start();
+    buzzerEnd_.setSingleShot(true);
+    buzzerEnd_.setTimerType(Qt::PreciseTimer);
+    connect(&buzzerEnd_, &QTimer::timeout, this, &TowerServer::onBuzzerEnd);
 }
 
 TowerServer::~TowerServer() {
@@ -58,8 +62,12 @@ TowerServer::~TowerServer() {
 
 bool TowerServer::listen(const QString& path, QString& error) {
     // No socket options: Qt then binds the path itself, so it can never
-    // replace a socket another tower bound in the meantime.
-    if (!server_.listen(path)) {
+    // replace a socket another tower bound in the meantime. The umask decides
+    // the new socket's mode, so it is narrowed for the bind alone.
+    const mode_t previous = ::umask(0177);
+    const bool listening = server_.listen(path);
+    ::umask(previous);
+    if (!listening) {
         error = server_.errorString();
         return false;
     }
@@ -76,23 +84,63 @@ long long TowerServer::buzzerElapsedMs() const {
 
 void TowerServer::acceptPending() {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
-        if (peers_.size() >= kMaxPeers) {
+        if (!link::peerIsUser(static_cast<int>(socket->socketDescriptor()), ::getuid())) {
+            // Someone else reached our socket; they get nothing from it. A
+            // flood of them is told about once.
+            log_.line("client of another user refused");
+            if (!toldOfStrangers_) {
+                toldOfStrangers_ = true;
+                std::fprintf(stderr,
+                             "qvusb-virtual-tower: refused a connection from another user\n");
+            }
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        if (!hasFreeSlot()) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
         auto peer = std::make_unique<Peer>();
         peer->socket = socket;
-        peer->connectedAtMs = clock_.elapsed();
         Peer* const raw = peer.get();
         peers_.push_back(std::move(peer));
         connect(socket, &QLocalSocket::readyRead, this, [this, raw] { readFrom(*raw); });
         connect(socket, &QLocalSocket::disconnected, this, [this, raw] { drop(*raw); });
+        raw->greetingDeadline.setSingleShot(true);
+        raw->greetingDeadline.setInterval(kGreetingTimeoutMs);
+        connect(&raw->greetingDeadline, &QTimer::timeout, this, [this, raw] {
+            if (raw != active_) {
+                cutOff(*raw);
+            }
+        });
+        raw->greetingDeadline.start();
         // Bytes may have arrived with the connection itself.
         if (socket->bytesAvailable() > 0) {
             readFrom(*raw);
         }
     }
+}
+
+// A slot is free unless kMaxPeers connections are still open. Connections
+// whose far end has gone count as free at once, even if the event loop has
+// not reported their end yet (a burst of short connections, or a backlog that
+// piled up while the tower was stopped).
+bool TowerServer::hasFreeSlot() {
+    const auto open = [this] {
+        return std::count_if(peers_.begin(), peers_.end(),
+                             [](const auto& peer) { return !peer->closing; });
+    };
+    if (static_cast<std::size_t>(open()) < kMaxPeers) {
+        return true;
+    }
+    for (const auto& peer : peers_) {
+        if (!peer->closing && hungUp(*peer->socket)) {
+            cutOff(*peer);
+        }
+    }
+    return static_cast<std::size_t>(open()) < kMaxPeers;
 }
 
 void TowerServer::readFrom(Peer& peer) {
@@ -135,6 +183,7 @@ void TowerServer::handle(Peer& peer, const DecodedRequest& frame) {
             lightSinceMs_.fill(now);
             buzzerSinceMs_ = now;
         }
+        armBuzzerEnd();
         log_.line(logLine(request));
         emit stateChanged();
     }
@@ -148,16 +197,19 @@ void TowerServer::greet(Peer& peer) {
     }
     // A client that just went away and came back must not find itself busy.
     if (active_ != nullptr && hungUp(*active_->socket)) {
-        drop(*active_);
+        cutOff(*active_);
     }
     if (active_ != nullptr) {
         reply(peer, Opcode::Hello, Status::Busy);
         log_.line("client busy-rejected");
         peer.closing = true;
+        peer.greetingDeadline.stop();
         peer.socket->disconnectFromServer();
+        scheduleSweep();
         return;
     }
     active_ = &peer;
+    peer.greetingDeadline.stop();
     reply(peer, Opcode::Hello, Status::Ok);
     log_.line("client connected");
     emit clientChanged(true);
@@ -172,49 +224,74 @@ void TowerServer::reply(Peer& peer, Opcode opcode, Status status) {
     // Answer now rather than after the next repaint: the client is waiting.
     peer.socket->flush();
     if (peer.socket->bytesToWrite() > kMaxUnreadReplyBytes) {
-        peer.closing = true;
-        peer.socket->abort();
+        cutOff(peer);
     }
 }
 
-// The socket reported its end; the peer is removed on the next tick, never
-// from inside one of its own signals.
+// The connection is over: its slot is free from now on, and the peer itself
+// goes as soon as control is back in the event loop, never from inside one of
+// its own signals.
 void TowerServer::drop(Peer& peer) {
     peer.closing = true;
+    peer.greetingDeadline.stop();
     if (active_ == &peer) {
         active_ = nullptr;
         log_.line("client disconnected");
         emit clientChanged(false);
     }
+    scheduleSweep();
 }
 
-void TowerServer::forget(Peer& peer) {
-    peer.socket->disconnect(this);
+// Ends a connection from this side.
+void TowerServer::cutOff(Peer& peer) {
+    drop(peer);
     peer.socket->abort();
-    peer.socket->deleteLater();
-    peer.socket = nullptr;
 }
 
-void TowerServer::tick() {
-    const qint64 now = clock_.elapsed();
-    for (const auto& peer : peers_) {
-        const bool stale = &*peer != active_ && now - peer->connectedAtMs > kGreetingTimeoutMs;
-        const bool ended = peer->socket->state() == QLocalSocket::UnconnectedState;
-        if (stale || ended) {
-            drop(*peer);
-        }
-        if (peer->closing && (ended || stale)) {
-            forget(*peer);
-        }
+void TowerServer::scheduleSweep() {
+    if (sweepPending_) {
+        return;
     }
-    std::erase_if(peers_, [](const auto& peer) { return peer->socket == nullptr; });
+    sweepPending_ = true;
+    QMetaObject::invokeMethod(this, &TowerServer::sweep, Qt::QueuedConnection);
+}
 
+// Removes the peers whose connection has ended. One still sending its last
+// bytes (a busy answer) stays until its socket reports the end.
+void TowerServer::sweep() {
+    sweepPending_ = false;
+    std::erase_if(peers_, [this](const std::unique_ptr<Peer>& peer) {
+        if (!peer->closing || peer->socket->state() != QLocalSocket::UnconnectedState) {
+            return false;
+        }
+        peer->socket->disconnect(this);
+        peer->socket->deleteLater();
+        return true;
+    });
+}
+
+// A counted buzzer stops by itself; the timer is set for that moment only.
+void TowerServer::armBuzzerEnd() {
     const BuzzerSetting& buzzer = state_.buzzer();
-    if (buzzerRepeatsLeft(buzzer.code, buzzer.count, buzzerElapsedMs()) == 0) {
+    if (!buzzerRepeatsLeft(buzzer.code, buzzer.count, buzzerElapsedMs())) {
+        buzzerEnd_.stop();
+        return;
+    }
+    const long long endMs = static_cast<long long>(buzzer.count) *
+                            kBuzzerPatterns[static_cast<std::size_t>(buzzer.code - 1)].periodMs;
+    buzzerEnd_.start(static_cast<int>(std::max(0LL, endMs - buzzerElapsedMs())));
+}
+
+void TowerServer::onBuzzerEnd() {
+    const BuzzerSetting& buzzer = state_.buzzer();
+    const std::optional<int> left = buzzerRepeatsLeft(buzzer.code, buzzer.count, buzzerElapsedMs());
+    if (left && *left == 0) {
         state_.stopBuzzer();
         log_.line("buzzer done");
         emit stateChanged();
+        return;
     }
+    armBuzzerEnd();  // woken a little early
 }
 
 }  // namespace qv::tower

@@ -1,5 +1,7 @@
 // Serves the device library over a local socket: one client at a time, any
-// other is told "busy" after its greeting. Holds what the tower shows.
+// other is told "busy" after its greeting. Holds what the tower shows. Only
+// events wake it: a connection, bytes, a close, a greeting's deadline, the end
+// of a counted buzzer; with nothing going on it sleeps.
 #pragma once
 
 #include <QElapsedTimer>
@@ -26,7 +28,8 @@ class TowerServer : public QObject {
     explicit TowerServer(TowerLog log, QObject* parent = nullptr);
     ~TowerServer() override;
 
-    // Binds the socket; false with a message when that fails.
+    // Binds the socket, usable by this user only whatever the umask; false
+    // with a message when that fails.
     bool listen(const QString& path, QString& error);
 
     const TowerState& state() const { return state_; }
@@ -44,22 +47,28 @@ class TowerServer : public QObject {
     struct Peer {
         QLocalSocket* socket = nullptr;
         link::FrameAssembler assembler;
-        qint64 connectedAtMs = 0;
+        QTimer greetingDeadline;
         bool closing = false;
     };
 
     void acceptPending();
+    bool hasFreeSlot();
     void readFrom(Peer& peer);
     void handle(Peer& peer, const link::DecodedRequest& frame);
     void greet(Peer& peer);
     void reply(Peer& peer, link::Opcode opcode, link::Status status);
     void drop(Peer& peer);
-    void forget(Peer& peer);
-    void tick();
+    void cutOff(Peer& peer);
+    void scheduleSweep();
+    void sweep();
+    void armBuzzerEnd();
+    void onBuzzerEnd();
 
     TowerLog log_;
     QLocalServer server_;
-    QTimer ticker_;
+    QTimer buzzerEnd_;
+    bool sweepPending_ = false;
+    bool toldOfStrangers_ = false;
     QElapsedTimer clock_;
     std::vector<std::unique_ptr<Peer>> peers_;
     Peer* active_ = nullptr;

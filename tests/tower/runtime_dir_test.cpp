@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -31,11 +32,69 @@ class RuntimePath : public ::testing::Test {
     std::string root_;
 };
 
-TEST_F(RuntimePath, UsesAnAbsoluteXdgRuntimeDirAsIs) {
-    const RuntimeDir p = resolve("/run/user/1000", true);
+TEST_F(RuntimePath, UsesAPrivateXdgRuntimeDirAsIs) {
+    const std::string xdg = root_ + "/run-user";
+    ASSERT_EQ(::mkdir(xdg.c_str(), 0700), 0);
+    const RuntimeDir p = resolve(xdg.c_str(), true);
     EXPECT_EQ(p.error, RuntimeDirError::None);
-    EXPECT_EQ(p.path, "/run/user/1000/qvusb-virtual-tower.sock");
+    EXPECT_EQ(p.path, xdg + "/qvusb-virtual-tower.sock");
+    EXPECT_EQ(p.refused, "");
     EXPECT_FALSE(fs::exists(privateDir()));
+}
+
+// Another user could hold our lock or answer on our socket in a folder they
+// can write to, or one they own: such a runtime folder is not used.
+TEST_F(RuntimePath, RefusesAnXdgRuntimeDirOthersCanReach) {
+    const std::string xdg = root_ + "/xdg";
+    const std::string mine = root_ + "/mine";
+    ASSERT_EQ(::mkdir(mine.c_str(), 0700), 0);
+    struct Case {
+        const char* what;
+        std::function<bool()> prepare;  // false when it cannot be set up here
+    };
+    const std::vector<Case> cases{
+        {"shared like /tmp (1777)",
+         [&] { return ::mkdir(xdg.c_str(), 0700) == 0 && ::chmod(xdg.c_str(), 01777) == 0; }},
+        {"readable by others (0755)",
+         [&] { return ::mkdir(xdg.c_str(), 0700) == 0 && ::chmod(xdg.c_str(), 0755) == 0; }},
+        {"open to the group (0770)",
+         [&] { return ::mkdir(xdg.c_str(), 0700) == 0 && ::chmod(xdg.c_str(), 0770) == 0; }},
+        {"someone else's",
+         [&] {
+             return ::mkdir(xdg.c_str(), 0700) == 0 &&
+                    ::chown(xdg.c_str(), ::getuid() + 4242, ::getgid()) == 0;
+         }},
+        {"a link to a private folder", [&] { return ::symlink(mine.c_str(), xdg.c_str()) == 0; }},
+        {"missing", [] { return true; }},
+        {"a plain file", [&] { return static_cast<bool>(std::ofstream(xdg) << "x"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.prepare()) {
+            std::printf("skipped case \"%s\": cannot be set up as this user\n", c.what);
+            fs::remove_all(xdg);
+            continue;
+        }
+        const RuntimeDir p = resolve(xdg.c_str(), true);
+        EXPECT_EQ(p.error, RuntimeDirError::None);
+        EXPECT_EQ(p.path, privateDir() + "/qvusb-virtual-tower.sock");
+        EXPECT_EQ(p.refused, xdg);
+        fs::remove_all(xdg);
+    }
+}
+
+TEST_F(RuntimePath, SaysOnceThatTheXdgRuntimeDirWasRefused) {
+    const std::string shared = root_ + "/shared";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const RuntimeDir dir = ResolveRuntimeDir(shared.c_str(), root_, ::getuid(), true);
+    ::testing::internal::CaptureStderr();
+    ReportRefusedRuntimeDir(dir, "prog");
+    ReportRefusedRuntimeDir(dir, "prog");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "prog: XDG_RUNTIME_DIR " + shared +
+                        " is not a private folder of this user; using " + privateDir() +
+                        " instead\n");
 }
 
 TEST_F(RuntimePath, FallsBackToAPrivateDirectoryItCreates) {
@@ -83,7 +142,8 @@ TEST_F(RuntimePath, RefusesADirectoryThatIsNotPrivate) {
 }
 
 TEST_F(RuntimePath, RefusesAPathTooLongForASocket) {
-    const std::string longDir = "/" + std::string(120, 'd');
+    const std::string longDir = root_ + "/" + std::string(120, 'd');
+    ASSERT_EQ(::mkdir(longDir.c_str(), 0700), 0);
     EXPECT_EQ(resolve(longDir.c_str(), false).error, RuntimeDirError::TooLong);
 }
 

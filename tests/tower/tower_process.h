@@ -33,6 +33,7 @@ class TowerProcess {
     // The exit code once the child ends by itself in time, else empty.
     std::optional<int> waitForExit(std::chrono::milliseconds timeout);
     bool running() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
 
   private:
     void stop();

@@ -1,0 +1,321 @@
+// Who may talk to whom over the tower's socket, and how the tower spends its
+// connection slots and its time.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/unique_fd.h"
+#include "device/tower_api.h"
+#include "raw_client.h"
+#include "tower_process.h"
+
+namespace qv::tests {
+namespace {
+
+using link::Opcode;
+using link::Request;
+using link::Status;
+using namespace std::chrono_literals;
+
+constexpr int kUndetected = -1;
+constexpr uid_t kOtherUser = 65534;  // "nobody"
+constexpr int kCannotSwitchUser = 77;
+
+// Runs `body` in a child process that has become another, ordinary user; its
+// exit code, or empty when this process cannot switch users (not root).
+std::optional<int> runAsOtherUser(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child < 0) {
+        return std::nullopt;
+    }
+    if (child == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 ||
+            ::setuid(kOtherUser) != 0) {
+            ::_exit(kCannotSwitchUser);
+        }
+        ::_exit(body());
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) == kCannotSwitchUser) {
+        return std::nullopt;
+    }
+    return WEXITSTATUS(status);
+}
+
+#define SKIP_WITHOUT_OTHER_USER(result)                                                    \
+    if (!(result)) {                                                                       \
+        GTEST_SKIP() << "needs to run as root to act as a second user (uid " << kOtherUser \
+                     << "); skipped";                                                      \
+    }
+
+class TowerConnections : public ::testing::Test {
+  protected:
+    void TearDown() override { SLT_Close(); }
+
+    TowerProcess& startTower(const std::vector<std::string>& args = {}) {
+        tower_ = std::make_unique<TowerProcess>(args);
+        EXPECT_TRUE(tower_->waitUntilListening());
+        return *tower_;
+    }
+    // The next log line that is not about a client coming or going.
+    void expectLogSoon(const std::string& line, std::chrono::milliseconds timeout = 5s) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto next = tower_->nextLine(1s);
+            if (next == line) {
+                return;
+            }
+        }
+        ADD_FAILURE() << "no log line \"" << line << "\"";
+    }
+
+    RuntimeDir runtime_;
+    std::unique_ptr<TowerProcess> tower_;
+};
+
+// A client that closes its connection frees its slot at once, however quickly
+// the next one comes.
+TEST_F(TowerConnections, TwelveQuickOpenClosePairsAllSucceed) {
+    startTower();
+    for (int pair = 1; pair <= 12; ++pair) {
+        ASSERT_EQ(SLT_Open(), 0) << "open " << pair;
+        ASSERT_EQ(SLT_Close(), 0) << "close " << pair;
+    }
+    // Raw clients that greet and vanish, faster than the library would.
+    for (int pair = 1; pair <= 12; ++pair) {
+        RawClient client(runtime_.socketPath());
+        ASSERT_TRUE(client.send(Request{Opcode::Hello, {}}));
+        const auto answer = client.reply();
+        ASSERT_TRUE(answer) << "client " << pair;
+        EXPECT_EQ(answer->status, Status::Ok) << "client " << pair;
+    }
+    EXPECT_EQ(SLT_Open(), 0);
+    EXPECT_EQ(SLT_SetLight(10, 1), 0);
+}
+
+// Clients that gave up while the tower was stopped are all gone by the time
+// it runs again: none of them may keep the next client out.
+TEST_F(TowerConnections, AnOpenRightAfterAStallSucceeds) {
+    startTower();
+    tower_->signal(SIGSTOP);
+    for (int i = 0; i < 12; ++i) {
+        RawClient gaveUp(runtime_.socketPath());
+        ASSERT_TRUE(gaveUp.connected()) << i;
+        ASSERT_TRUE(gaveUp.send(Request{Opcode::Hello, {}}));
+    }
+    int opened = 1;
+    std::thread opener([&] { opened = SLT_Open(); });
+    std::this_thread::sleep_for(100ms);
+    tower_->signal(SIGCONT);
+    opener.join();
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(SLT_SetLight(11, 1), 0);
+}
+
+// With nothing to do but wait for a greeting, the tower still ends a
+// connection that never greets, and a counted buzzer stops by itself.
+TEST_F(TowerConnections, DeadlinesArriveWithoutAnyTraffic) {
+    startTower();
+    RawClient silent(runtime_.socketPath());
+    ASSERT_TRUE(silent.connected());
+    EXPECT_TRUE(silent.closedByPeer(5s)) << "a connection that never greets is ended";
+
+    ASSERT_EQ(SLT_Open(), 0);
+    ASSERT_EQ(SLT_SetBuzEx(2, 1, 59, 59), 0);
+    expectLogSoon("buzzer code=2 count=1 pitchA=59 pitchB=59");
+    const auto start = std::chrono::steady_clock::now();
+    expectLogSoon("buzzer done", 5s);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 900ms) << "one period of one second";
+}
+
+// Context switches of the tower's main thread so far.
+long long mainThreadSwitches(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                         "/status");
+    long long total = 0;
+    for (std::string line; std::getline(status, line);) {
+        if (line.find("ctxt_switches:") != std::string::npos) {
+            total += std::stoll(line.substr(line.find(':') + 1));
+        }
+    }
+    return total;
+}
+
+// With no client and nothing lit the tower has nothing to do, and does it
+// without waking.
+TEST_F(TowerConnections, AnIdleTowerSleeps) {
+    startTower();
+    std::this_thread::sleep_for(500ms);  // let start-up settle
+    const long long before = mainThreadSwitches(tower_->pid());
+    std::this_thread::sleep_for(2s);
+    const long long woken = mainThreadSwitches(tower_->pid()) - before;
+    EXPECT_LE(woken, 3) << "woke " << woken << " times in two idle seconds";
+}
+
+TEST_F(TowerConnections, ASocketGivenOnTheCommandLineIsTheUsersAlone) {
+    const std::string path = runtime_.path() + "/given.sock";
+    const mode_t previous = ::umask(0);
+    startTower({"--socket", path});
+    ::umask(previous);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// A folder the other user can reach, holding a socket whose mode lets anyone
+// connect: only the peer check stands between them and the tower.
+TEST_F(TowerConnections, TheTowerDropsAPeerOfAnotherUser) {
+    const std::string shared = runtime_.path() + "-shared";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+    struct RemoveShared {
+        std::string dir;
+        ~RemoveShared() { std::filesystem::remove_all(dir); }
+    } const cleanup{shared};
+    ASSERT_EQ(::chmod(shared.c_str(), 0755), 0);
+    const std::string path = shared + "/tower.sock";
+    startTower({"--socket", path});
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+
+    const auto outcome = runAsOtherUser([&] {
+        RawClient stranger(path);
+        if (!stranger.connected()) {
+            return 3;
+        }
+        // The tower may have hung up before the greeting is even sent.
+        stranger.send(Request{Opcode::Hello, {}});
+        if (stranger.reply(2s)) {
+            return 1;  // it was answered
+        }
+        return stranger.closedByPeer(1s) ? 0 : 2;
+    });
+    SKIP_WITHOUT_OTHER_USER(outcome);
+    EXPECT_EQ(*outcome, 0) << "1: answered, 2: left open, 3: could not even connect";
+    EXPECT_EQ(tower_->nextLine().value_or("<nothing>"), "client of another user refused");
+
+    // Our own client is served as ever.
+    RawClient own(path);
+    ASSERT_TRUE(own.send(Request{Opcode::Hello, {}}));
+    const auto answer = own.reply();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, Status::Ok);
+}
+
+// Something another user runs on our socket path answers like a tower: the
+// library does not take it for one.
+TEST_F(TowerConnections, TheLibraryIgnoresATowerOfAnotherUser) {
+    int ready[2] = {-1, -1};
+    ASSERT_EQ(::pipe(ready), 0);
+    UniqueFd readyRead(ready[0]);
+    UniqueFd readyWrite(ready[1]);
+    const std::string path = runtime_.socketPath();
+
+    // The fake binds as us (only we can enter our runtime folder), then becomes
+    // the other user before it listens: the kernel records who listens.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM, 0));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        char byte = 0;
+        if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) !=
+            0) {
+            ::_exit(3);
+        }
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 ||
+            ::setuid(kOtherUser) != 0) {
+            byte = 'n';
+            [[maybe_unused]] const auto ignored = ::write(readyWrite.get(), &byte, 1);
+            ::_exit(kCannotSwitchUser);
+        }
+        if (::listen(listener.get(), 4) != 0) {
+            ::_exit(3);
+        }
+        byte = 'y';
+        [[maybe_unused]] const auto told = ::write(readyWrite.get(), &byte, 1);
+        // Greets every caller the way a tower would.
+        for (;;) {
+            UniqueFd client(::accept(listener.get(), nullptr, nullptr));
+            if (!client.valid()) {
+                ::_exit(0);
+            }
+            link::Frame frame{};
+            if (::recv(client.get(), frame.data(), frame.size(), MSG_WAITALL) > 0) {
+                const link::Frame answer =
+                    link::encodeReply(link::Reply{Opcode::Hello, Status::Ok});
+                [[maybe_unused]] const auto sent =
+                    ::send(client.get(), answer.data(), answer.size(), MSG_NOSIGNAL);
+            }
+        }
+    }
+    readyWrite.reset();
+    char byte = 0;
+    const bool switched = ::read(readyRead.get(), &byte, 1) == 1 && byte == 'y';
+    if (!switched) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        GTEST_SKIP() << "needs to run as root to act as a second user (uid " << kOtherUser
+                     << "); skipped";
+    }
+    const int opened = SLT_Open();
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(opened, kUndetected);
+    EXPECT_LT(SLT_SetLight(10, 1), 0) << "nothing was opened";
+}
+
+// Signals that keep coming while the tower closes neither kill it nor change
+// how it ends: it quits the normal way, its socket gone.
+TEST_F(TowerConnections, ASignalStormWhileClosingStillEndsWell) {
+    startTower();
+    const pid_t pid = tower_->pid();
+    std::atomic<bool> storming{true};
+    // The tower is not reaped while this runs, so its id cannot pass on.
+    std::thread storm([&] {
+        while (storming) {
+            ::kill(pid, SIGTERM);
+            std::this_thread::sleep_for(200us);
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    siginfo_t ended{};
+    while (std::chrono::steady_clock::now() < deadline) {
+        ended.si_pid = 0;
+        if (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            ended.si_pid == pid) {
+            break;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    storming = false;
+    storm.join();
+    EXPECT_EQ(tower_->waitForExit(5s), std::optional<int>(0));
+    EXPECT_FALSE(std::filesystem::exists(runtime_.socketPath()));
+}
+
+}  // namespace
+}  // namespace qv::tests
