@@ -34,6 +34,11 @@ inline constexpr std::array<ui::ControlId, kSlots> kSlotMarkIds{1028, 1029, 1030
 // The other controls of the main window.
 inline constexpr ui::ControlId kLightPatternGroup = 1007;
 inline constexpr ui::ControlId kBuzzerPatternGroup = 1012;
+// The radio buttons of the two groups, by LightPattern and by BuzzerPattern.
+inline constexpr std::array<ui::ControlId, 5> kLightPatternRadios{1007, 1008, 1009, 1010, 1011};
+inline constexpr std::array<ui::ControlId, 5> kBuzzerPatternRadios{1012, 1013, 1014, 1015, 1016};
+static_assert(kLightPatternRadios[0] == kLightPatternGroup);
+static_assert(kBuzzerPatternRadios[0] == kBuzzerPatternGroup);
 inline constexpr ui::ControlId kCfgButton = 1017;
 inline constexpr ui::ControlId kLightLegend = 1019;
 inline constexpr ui::ControlId kBuzzerLegend = 1020;

@@ -107,13 +107,16 @@ def test_failed_first_reset_reopens():
         s.close()
 
 
-def test_second_copy_exits_silently():
+def test_second_copy_ends_at_once_with_one_line():
     s = session()
     try:
         first = s.start_demo()
         s.find_window(MAIN_TITLE)
         second = s.start_demo()
         check(wait_exit(second, 10) == 0, "second copy's exit status")
+        said = second.stderr.read().decode()
+        check(said == "qvusb-demo: the demo is already running; this copy ends\n",
+              f"second copy's stderr: {said!r}")
         check(len(s.windows("QV-USB Demo App")) == 1, "one window only")
         check(first.poll() is None, "the first copy carries on")
         first.send_signal(signal.SIGHUP)
@@ -142,5 +145,5 @@ def test_read_only_settings_show_one_error_at_exit():
 
 
 run([test_start_press_and_close, test_keyboard_reaches_the_slot_buttons,
-     test_failed_first_reset_reopens, test_second_copy_exits_silently,
+     test_failed_first_reset_reopens, test_second_copy_ends_at_once_with_one_line,
      test_read_only_settings_show_one_error_at_exit])

@@ -414,7 +414,11 @@ void QtWindow::SetControlTip(ControlId id, std::string_view tip) {
     }
     QWidget& widget = *Get(id).widget;
     const QString value = ToQString(tip);
-    widget.setAccessibleName(value);
+    if (Get(id).tpl->kind == ControlKind::RadioButton) {
+        widget.setAccessibleDescription(value);
+    } else {
+        widget.setAccessibleName(value);
+    }
     widget.setToolTip(value);
 }
 
