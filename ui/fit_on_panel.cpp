@@ -14,7 +14,8 @@ int CornerInset(int depth, int radiusX, int radiusY) {
         return 0;
     }
     const double t = std::min(1.0, static_cast<double>(depth) / radiusY);
-    return static_cast<int>(std::ceil(radiusX * (1.0 - std::sqrt(1.0 - t * t))));
+    // To the nearest pixel: the edge pixel itself is drawn half covered.
+    return static_cast<int>(std::lround(radiusX * (1.0 - std::sqrt(1.0 - t * t))));
 }
 
 }  // namespace

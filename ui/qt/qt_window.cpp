@@ -12,6 +12,7 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
 
 #include <algorithm>
 #include <string>
@@ -87,8 +88,9 @@ void QtWindow::CentreOnScreen() {
     }
     const QRect area = screen->availableGeometry();
     const QSize frame = frameGeometry().size();
-    move(area.x() + (area.width() - frame.width()) / 2,
-         area.y() + (area.height() - frame.height()) / 2);
+    // One larger than the screen keeps its title bar on it.
+    move(area.x() + std::max(0, (area.width() - frame.width()) / 2),
+         area.y() + std::max(0, (area.height() - frame.height()) / 2));
 }
 
 QtWindow::~QtWindow() = default;
@@ -143,11 +145,22 @@ void QtWindow::Place(std::size_t index) {
                 r = Rect{box.x() + box.width() - width, box.y(), width, box.height()};
             }
             break;
-        case ControlKind::RadioButton:
+        case ControlKind::RadioButton: {
             // Its white background covers only what it shows, so a font wider
-            // than the template's does not push it past its backdrop.
-            r.width = std::min(r.width, control.widget->sizeHint().width());
+            // than the template's does not push it past its backdrop; its
+            // middle stays where the template has it.
+            const QWidget& radio = *control.widget;
+            r.width = std::min(r.width, radio.sizeHint().width());
+            const int shown = std::max(radio.fontMetrics().height(),
+                                       radio.style()->pixelMetric(
+                                           QStyle::PM_ExclusiveIndicatorHeight, nullptr, &radio)) +
+                              2;
+            if (shown < r.height) {
+                r.y += (r.height - shown) / 2;
+                r.height = shown;
+            }
             break;
+        }
         default:
             break;
     }
@@ -239,8 +252,8 @@ void QtWindow::KeepOnPicture(const QtControl& picture, int resource) {
     if (const ArtworkSize* art = dialog_.Template().FindArtwork(resource);
         art != nullptr && art->cornerRadius > 0 && art->width > 0 && art->height > 0) {
         // The artwork stretches to the picture's size, its corners with it.
-        radiusX = (art->cornerRadius * panel.width + art->width - 1) / art->width;
-        radiusY = (art->cornerRadius * panel.height + art->height - 1) / art->height;
+        radiusX = (2 * art->cornerRadius * panel.width + art->width) / (2 * art->width);
+        radiusY = (2 * art->cornerRadius * panel.height + art->height) / (2 * art->height);
     }
     const auto first = static_cast<std::size_t>(&picture - controls_.data()) + 1;
     for (std::size_t i = first; i < controls_.size(); ++i) {
