@@ -120,7 +120,8 @@ if [ -z "$maker_library" ]; then
   system_library=$(ldconfig -p 2>/dev/null | awk '/libUSB_ZEM_Tower\.so /{print $NF; exit}')
   if [ -n "$system_library" ]; then
     maker_library=$system_library
-    export LD_LIBRARY_PATH="$(dirname "$system_library")${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+    system_dir=$(dirname "$system_library")
+    export LD_LIBRARY_PATH="$system_dir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
   fi
 fi
 if [ -n "$maker_library" ]; then
