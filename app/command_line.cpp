@@ -6,27 +6,43 @@ namespace qv {
 
 namespace {
 
+// How an option of Qt's takes its value: as the next argument, after "=", or
+// either way.
+enum class Value { None, Next, Equals, Either };
+
 struct QtOption {
     std::string_view name;  // without its leading dashes
-    bool takesValue;
+    Value value;
 };
 
 // The options QGuiApplication and QApplication read and take out of the
 // command line themselves (X11 ones included); they may start with one dash or
-// two, and a value may follow as the next argument or after "=".
+// two.
 constexpr std::array kQtOptions{
-    QtOption{"platform", true},        QtOption{"platformpluginpath", true},
-    QtOption{"platformtheme", true},   QtOption{"plugin", true},
-    QtOption{"qwindowgeometry", true}, QtOption{"qwindowtitle", true},
-    QtOption{"qwindowicon", true},     QtOption{"style", true},
-    QtOption{"stylesheet", true},      QtOption{"session", true},
-    QtOption{"display", true},         QtOption{"geometry", true},
-    QtOption{"title", true},           QtOption{"name", true},
-    QtOption{"reverse", false},        QtOption{"widgetcount", false},
-    QtOption{"nograb", false},         QtOption{"dograb", false},
-    QtOption{"sync", false},           QtOption{"visual", true},
-    QtOption{"ncols", true},           QtOption{"cmap", false},
-    QtOption{"qmljsdebugger", true},   QtOption{"testability", false},
+    QtOption{"platform", Value::Next},
+    QtOption{"platformpluginpath", Value::Next},
+    QtOption{"platformtheme", Value::Next},
+    QtOption{"plugin", Value::Next},
+    QtOption{"qwindowgeometry", Value::Next},
+    QtOption{"qwindowtitle", Value::Next},
+    QtOption{"qwindowicon", Value::Next},
+    QtOption{"style", Value::Either},
+    QtOption{"stylesheet", Value::Either},
+    QtOption{"session", Value::Next},
+    QtOption{"display", Value::Next},
+    QtOption{"geometry", Value::Next},
+    QtOption{"title", Value::Next},
+    QtOption{"name", Value::Next},
+    QtOption{"visual", Value::Next},
+    QtOption{"ncols", Value::Next},
+    QtOption{"qmljsdebugger", Value::Equals},
+    QtOption{"reverse", Value::None},
+    QtOption{"widgetcount", Value::None},
+    QtOption{"nograb", Value::None},
+    QtOption{"dograb", Value::None},
+    QtOption{"sync", Value::None},
+    QtOption{"cmap", Value::None},
+    QtOption{"testability", Value::None},
 };
 
 const QtOption* FindQtOption(std::string_view name) {
@@ -67,10 +83,13 @@ StartRequest ReadCommandLine(std::span<const std::string_view> args) {
             hasValue = true;
         }
         const QtOption* option = FindQtOption(name);
-        if (option == nullptr || (hasValue && !option->takesValue)) {
+        const bool fits = option != nullptr && (hasValue ? option->value == Value::Equals ||
+                                                               option->value == Value::Either
+                                                         : option->value != Value::Equals);
+        if (!fits) {
             return Refuse("unknown option '" + std::string(arg) + "' (see --help)");
         }
-        if (option->takesValue && !hasValue) {
+        if (!hasValue && option->value != Value::None) {
             if (i + 1 >= args.size()) {
                 return Refuse("option '" + std::string(arg) + "' needs a value");
             }

@@ -28,7 +28,8 @@ TEST(CommandLine, ReadsHelpVersionAndQtsOwnOptions) {
         {{"--version", "--bogus"}, StartAction::ShowVersion, ""},
         {{"-platform", "wayland"}, StartAction::Run, "wayland"},
         {{"--platform", "offscreen", "-reverse"}, StartAction::Run, "offscreen"},
-        {{"-style=Fusion", "-platform=xcb"}, StartAction::Run, "xcb"},
+        {{"-style=Fusion", "-platform", "xcb"}, StartAction::Run, "xcb"},
+        {{"-qmljsdebugger=port:5555"}, StartAction::Run, ""},
         {{"-style", "Fusion", "-qwindowtitle", "a title with spaces"}, StartAction::Run, ""},
         // A Qt option's value is never read as an option of its own.
         {{"-qwindowtitle", "--help"}, StartAction::Run, ""},
@@ -50,6 +51,8 @@ TEST(CommandLine, RefusesWhatItDoesNotKnowInOneLine) {
         {{"--bogus"}, "unknown option '--bogus' (see --help)"},
         {{"-platform", "xcb", "-x"}, "unknown option '-x' (see --help)"},
         {{"-reverse=yes"}, "unknown option '-reverse=yes' (see --help)"},
+        // Qt reads -platform's value only from the next argument.
+        {{"-platform=xcb"}, "unknown option '-platform=xcb' (see --help)"},
         {{"-"}, "unexpected argument '-': the program takes no files (see --help)"},
         {{"settings.bin"},
          "unexpected argument 'settings.bin': the program takes no files (see --help)"},
