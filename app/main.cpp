@@ -1,19 +1,74 @@
 // QV-USB Demo App: a panel that demonstrates and tests a USB signal tower.
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/signal_tower_app.h"
 #include "common/file_size_limit.h"
 #include "device/library_device.h"
 #include "ui/qt/qt_backend.h"
 
+namespace {
+
+void PrintError(std::string_view message) {
+    std::fprintf(stderr, "%s: %.*s\n", qv::kProgramName.data(), static_cast<int>(message.size()),
+                 message.data());
+}
+
+// Qt ends a program whose window system cannot be reached with an abort; while
+// the application object is made, that one fatal message becomes an ordinary
+// exit with a word on what to do.
+QtMessageHandler qtHandler = nullptr;
+void FailWithoutDisplay(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        PrintError(qv::kNoDisplayMessage);
+        std::_Exit(EXIT_FAILURE);
+    }
+    if (qtHandler != nullptr) {
+        qtHandler(type, context, text);
+    }
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
     qv::IgnoreFileSizeLimitSignal();
-    // Qt reads only its own options (such as -platform); the program has none.
+    const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const qv::StartRequest request = qv::ReadCommandLine(args);
+    switch (request.action) {
+        case qv::StartAction::ShowHelp:
+            std::fputs(qv::HelpText().c_str(), stdout);
+            return EXIT_SUCCESS;
+        case qv::StartAction::ShowVersion:
+            std::fputs(qv::VersionLine().c_str(), stdout);
+            return EXIT_SUCCESS;
+        case qv::StartAction::Refuse:
+            PrintError(request.error);
+            return 2;
+        case qv::StartAction::Run:
+            break;
+    }
+    const auto getenv = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value == nullptr ? "" : value);
+    };
+    if (qv::LacksDisplay(request.platform, getenv)) {
+        PrintError(qv::kNoDisplayMessage);
+        return EXIT_FAILURE;
+    }
+
+    qtHandler = qInstallMessageHandler(FailWithoutDisplay);
+    // Qt takes its own options (such as -platform) out of the command line.
     QApplication application(argc, argv);
+    qInstallMessageHandler(qtHandler);
     QApplication::setApplicationName(QStringLiteral("QV-USB Demo App"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    QApplication::setApplicationVersion(
+        QString::fromUtf8(qv::kProgramVersion.data(), qv::kProgramVersion.size()));
     QGuiApplication::setDesktopFileName(QStringLiteral("qvusb-demo"));
 
     qv::ui::QtBackend backend;
@@ -23,7 +78,7 @@ int main(int argc, char* argv[]) {
     qv::CSignalTowerUsbTestApp app(qv::CSignalTowerUsbTestApp::Environment::FromProcess(), [] {
         auto bound = qv::LibraryDevice::Bind();
         if (!bound.device) {
-            std::fprintf(stderr, "qvusb-demo: %s\n", bound.error.c_str());
+            PrintError(bound.error);
         }
         return qv::CSignalTowerUsbTestApp::BoundDevice{std::move(bound.device),
                                                        std::move(bound.error)};

@@ -1,5 +1,6 @@
 #include "app/signal_tower_app.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -23,7 +24,10 @@ CSignalTowerUsbTestApp::CSignalTowerUsbTestApp(Environment environment, DeviceBi
 bool CSignalTowerUsbTestApp::InitInstance(ui::Backend& backend) {
     InstanceGuard guard(kInstanceName, environment_.runtimeDir);
     if (guard.GetState() == InstanceGuard::State::AlreadyRunning) {
-        return false;  // the running copy carries on; this one ends silently
+        // The running copy carries on; this one ends at once, with a word on
+        // why no window came, for whoever started it from a terminal.
+        std::fputs("qvusb-demo: the demo is already running; this copy ends\n", stderr);
+        return false;
     }
     BoundDevice bound = bindDevice_();
     if (!bound.device) {

@@ -44,6 +44,10 @@ bool CSignalTowerUsbTestDlg::OnInitDialog() {
     cfgIcon = wnd.LoadIcon(res::kCfgIcon);
     wnd.SetButtonIcon(kCfgButton, cfgIcon);
     wnd.SetControlTip(kCfgButton, kCfgTip);
+    for (std::size_t i = 0; i < kLightPatternRadios.size(); ++i) {
+        wnd.SetControlTip(kLightPatternRadios[i], kLightPatternTips[i]);
+        wnd.SetControlTip(kBuzzerPatternRadios[i], kBuzzerPatternTips[i]);
+    }
     wnd.SetPicture(kLightBackdrop, backdropImage);
     wnd.SetPicture(kBuzzerBackdrop, backdropImage);
     wnd.SetPicture(kLogoPicture, logoImage);

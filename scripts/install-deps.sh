@@ -1,17 +1,32 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing the program needs, from Debian's
-# archive. Safe to run again: it does nothing when everything is present.
+# Installs from Debian's archive what the program needs, and nothing it does
+# not. Safe to run again: it does nothing when everything is present.
+#
+#   install-deps.sh run    building and running: compiler, CMake, Qt, the
+#                          Wayland platform, Xvfb for a machine without display
+#   install-deps.sh test   all of that, and what the tests, the benchmarks and
+#                          the package check use (the default)
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config clang-format
-  qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool imagemagick x11-utils openbox python3
-  fonts-dejavu-core desktop-file-utils appstream
-  dpkg-dev file lintian time procps
-  libcli11-dev groff-base
+mode=${1:-test}
+run_packages=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-wayland
+  libcli11-dev fonts-dejavu-core xvfb xauth
 )
+test_packages=(
+  clang-format libgtest-dev libgmock-dev libbenchmark-dev
+  xdotool imagemagick x11-utils openbox weston python3
+  desktop-file-utils appstream dpkg-dev file lintian time procps groff-base
+)
+case $mode in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: $0 [run|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -20,14 +35,20 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo=(sudo)
+  fi
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+    "${missing[@]}"
 fi
 
-sudo=()
-if [ "$(id -u)" -ne 0 ]; then
-  sudo=(sudo)
+# The CMake presets need CMake 3.25 (Debian 12, Ubuntu 23.04 and later).
+version=$(cmake --version | awk 'NR == 1 {print $3}')
+if [ "$(printf '%s\n' 3.25 "$version" | sort -V | head -n 1)" != 3.25 ]; then
+  echo "CMake $version is too old: the build needs 3.25 or later (Debian 12, Ubuntu 23.04 or later)." >&2
+  exit 1
 fi
-echo "Installing: ${missing[*]}"
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"

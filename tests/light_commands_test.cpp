@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "res/resource_ids.h"
@@ -249,6 +251,26 @@ TEST_F(LightCommandsTest, ButtonTipsFollowThePictures) {
     EXPECT_EQ(SlotButton(1).tip, "Switch clear unit on");
     EXPECT_EQ(SlotButton(2).tip, "Start buzzer");
     EXPECT_EQ(SlotButton(3).tip, "Sound the buzzer once");
+}
+
+// Each pattern radio button says what its pattern looks or sounds like, and
+// the words go to the button of that pattern's text.
+TEST_F(LightCommandsTest, PatternRadiosDescribeTheirPatterns) {
+    const std::pair<ui::ControlId, std::string> expected[] = {
+        {1007, "The unit stays lit"},
+        {1010, "Two quick flashes, then dark for the rest of each second"},
+        {1012, "One long beep each second, on pitch A"},
+        {1016, "One unbroken tone on pitch A"},
+    };
+    for (const auto& [radio, tip] : expected) {
+        EXPECT_EQ(window->Control(radio).tip, tip) << window->Control(radio).tpl->text;
+    }
+    std::set<std::string> tips;
+    for (ui::ControlId radio = 1007; radio <= 1016; ++radio) {
+        EXPECT_FALSE(window->Control(radio).tip.empty()) << radio;
+        tips.insert(window->Control(radio).tip);
+    }
+    EXPECT_EQ(tips.size(), 10U) << "every pattern has words of its own";
 }
 
 }  // namespace

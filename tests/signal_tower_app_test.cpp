@@ -67,13 +67,16 @@ TEST_F(SignalTowerAppTest, RunsTheMainWindowAndEndsItInOrder) {
                                                 "run over, saved, unguarded"}));
 }
 
-TEST_F(SignalTowerAppTest, ASecondCopyEndsSilentlyWithoutBindingOrWindow) {
+TEST_F(SignalTowerAppTest, ASecondCopyEndsAtOnceWithOneLineAndNoWindow) {
     InstanceGuard first(CSignalTowerUsbTestApp::kInstanceName, dir.Path().string());
     ASSERT_EQ(first.GetState(), InstanceGuard::State::Acquired);
     bool windowRan = false;
     backend.QueueModal([&](ui::HeadlessWindow&) { windowRan = true; });
     CSignalTowerUsbTestApp app(Env(), Recording());
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(app.InitInstance(backend));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "qvusb-demo: the demo is already running; this copy ends\n");
     EXPECT_EQ(app.ExitCode(), 0);
     EXPECT_FALSE(windowRan);
     EXPECT_FALSE(bound);

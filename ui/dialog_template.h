@@ -51,11 +51,13 @@ struct Rect {
     friend constexpr bool operator==(const Rect&, const Rect&) = default;
 };
 
-// Native pixel size of one picture the dialog uses.
+// Native pixel size of one picture the dialog uses, and the radius of its
+// rounded corners (0 for square ones) in the same pixels.
 struct ArtworkSize {
     int resource;
     int width;
     int height;
+    int cornerRadius = 0;
 };
 
 inline constexpr int kStandardIconSize = 32;

@@ -38,8 +38,10 @@ class Window {
     virtual void ShowControl(ControlId id, bool visible) = 0;
     virtual void EnableControl(ControlId id, bool enabled) = 0;
     virtual void SetControlText(ControlId id, std::string_view text) = 0;
-    // What a control that shows only a picture does, for screen readers and as
-    // a tooltip.
+    // What a control does or shows, as a tooltip and for screen readers: a
+    // control that shows only a picture takes it as its name, one that shows
+    // its own text (a radio button) keeps that as its name and takes the tip
+    // as its description.
     virtual void SetControlTip(ControlId id, std::string_view tip) = 0;
 
     // Pictures and buttons. A picture control takes the size of its image and

@@ -20,6 +20,14 @@ class Failure(Exception):
     pass
 
 
+class Skip(Exception):
+    """What a test needs cannot be had on this machine; the reason says what."""
+
+
+# ctest's SKIP_RETURN_CODE for a script whose every test was skipped.
+SKIPPED = 77
+
+
 def check(condition, message):
     if not condition:
         raise Failure(message)
@@ -36,7 +44,7 @@ def wait_for(predicate, timeout, what):
 
 
 class Session:
-    def __init__(self, demo, recording_lib_dir=None, results=None):
+    def __init__(self, demo, recording_lib_dir=None, results=None, wayland=False):
         self.demo = demo
         self.root = tempfile.mkdtemp(prefix="qv-e2e-")
         self.config = os.path.join(self.root, "config")
@@ -45,16 +53,17 @@ class Session:
         os.makedirs(self.runtime, mode=0o700)
         self.log = os.path.join(self.root, "calls.log")
         self.procs = []
-        self.display = self._start_display()
         self.env = dict(os.environ)
-        self.env.update(
-            DISPLAY=self.display,
-            XDG_CONFIG_HOME=self.config,
-            XDG_RUNTIME_DIR=self.runtime,
-            QV_RECORD_LOG=self.log,
-            QT_QPA_PLATFORM="xcb",
-        )
-        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env.update(XDG_CONFIG_HOME=self.config, XDG_RUNTIME_DIR=self.runtime,
+                        QV_RECORD_LOG=self.log)
+        if wayland:
+            self.display = None
+            self.env.update(WAYLAND_DISPLAY=self._start_wayland(), QT_QPA_PLATFORM="wayland")
+            self.env.pop("DISPLAY", None)
+        else:
+            self.display = self._start_display()
+            self.env.update(DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
+            self.env.pop("WAYLAND_DISPLAY", None)
         if recording_lib_dir:
             self.env["LD_LIBRARY_PATH"] = recording_lib_dir
         for name, values in (results or {}).items():
@@ -78,6 +87,34 @@ class Session:
         self.procs.append(wm)
         time.sleep(0.5)
         return display
+
+    def _start_wayland(self):
+        """A headless Weston on a socket in the session's own runtime folder."""
+        if shutil.which("weston") is None:
+            raise Skip("weston is not installed")
+        socket = "qv-wayland"
+        self.weston_log = os.path.join(self.root, "weston.log")
+        env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime)
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        with open(self.weston_log, "w") as log:
+            weston = subprocess.Popen(
+                ["weston", "--backend=headless-backend.so", "--socket=" + socket,
+                 "--idle-time=0", "--width=1280", "--height=1024"],
+                env=env, stdout=log, stderr=subprocess.STDOUT)
+        self.procs.append(weston)
+        path = os.path.join(self.runtime, socket)
+        deadline = time.monotonic() + 20
+        while not os.path.exists(path):
+            if weston.poll() is not None or time.monotonic() > deadline:
+                with open(self.weston_log) as log:
+                    tail = log.read().strip().splitlines()[-3:]
+                weston.kill()
+                weston.wait()
+                shutil.rmtree(self.root, ignore_errors=True)
+                raise Skip("the Wayland compositor could not start: " + " / ".join(tail))
+            time.sleep(0.05)
+        return socket
 
     def settings_file(self):
         return os.path.join(self.config, "KORVANE", "QVUSB_DEMO", "initdata.bin")
@@ -177,14 +214,17 @@ class Session:
 
 def run(tests):
     """Runs each test function; prints a closing count and sets the exit code."""
-    passed = failed = 0
+    passed = failed = skipped = 0
     for test in tests:
         try:
             test()
             passed += 1
             print("PASS", test.__name__, flush=True)
+        except Skip as reason:
+            skipped += 1
+            print("SKIP", test.__name__ + ":", reason, flush=True)
         except Exception as error:  # a failing check or a broken harness alike
             failed += 1
             print("FAIL", test.__name__ + ":", error, flush=True)
-    print(f"{passed} passed, {failed} failed", flush=True)
-    sys.exit(1 if failed else 0)
+    print(f"{passed} passed, {failed} failed, {skipped} skipped", flush=True)
+    sys.exit(1 if failed else SKIPPED if skipped and not passed else 0)

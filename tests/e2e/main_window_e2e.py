@@ -3,7 +3,9 @@
 import os
 import signal
 import stat
+import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import MAIN_TITLE, Session, check, run, wait_for  # noqa: E402
@@ -107,13 +109,42 @@ def test_failed_first_reset_reopens():
         s.close()
 
 
-def test_second_copy_exits_silently():
+def test_the_window_opens_centred_frame_and_all():
+    s = session()
+    try:
+        demo = s.start_demo()
+        window = s.find_window(MAIN_TITLE)
+
+        def frame():
+            out = subprocess.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], env=s.env,
+                                 capture_output=True, text=True, timeout=20).stdout
+            return [int(v) for v in out.split("=")[1].split(",")] if "=" in out else None
+        left, right, top, bottom = wait_for(frame, 10, "the window manager's frame")
+        check(top > 0, "a title bar")
+        # The window settles once the frame is known.
+        time.sleep(0.5)
+        x, y, width, height = s.geometry(window)
+        frame_x, frame_y = x - left, y - top
+        frame_width, frame_height = width + left + right, height + top + bottom
+        check(abs(frame_x + frame_width / 2 - 1280 / 2) <= 1
+              and abs(frame_y + frame_height / 2 - 1024 / 2) <= 1,
+              f"frame at {frame_x},{frame_y} {frame_width}x{frame_height} on a 1280x1024 screen")
+        demo.send_signal(signal.SIGTERM)
+        check(wait_exit(demo) == 0, "exit status")
+    finally:
+        s.close()
+
+
+def test_second_copy_ends_at_once_with_one_line():
     s = session()
     try:
         first = s.start_demo()
         s.find_window(MAIN_TITLE)
         second = s.start_demo()
         check(wait_exit(second, 10) == 0, "second copy's exit status")
+        said = second.stderr.read().decode()
+        check(said == "qvusb-demo: the demo is already running; this copy ends\n",
+              f"second copy's stderr: {said!r}")
         check(len(s.windows("QV-USB Demo App")) == 1, "one window only")
         check(first.poll() is None, "the first copy carries on")
         first.send_signal(signal.SIGHUP)
@@ -141,6 +172,6 @@ def test_read_only_settings_show_one_error_at_exit():
         s.close()
 
 
-run([test_start_press_and_close, test_keyboard_reaches_the_slot_buttons,
-     test_failed_first_reset_reopens, test_second_copy_exits_silently,
+run([test_start_press_and_close, test_the_window_opens_centred_frame_and_all,
+     test_keyboard_reaches_the_slot_buttons, test_failed_first_reset_reopens, test_second_copy_ends_at_once_with_one_line,
      test_read_only_settings_show_one_error_at_exit])

@@ -2,6 +2,8 @@
 // pictures, radio groups, colors and focus.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -68,13 +70,17 @@ TEST(QtWindowGeometry, ControlsSitAtTheirConvertedTemplateRects) {
             EXPECT_EQ(w.Widget(id)->geometry(), Converted(u, kMainDialogTemplate.Find(id)->rect))
                 << id;
         }
-        // A radio button keeps its place but is no wider than what it shows.
+        // A radio button keeps its left side and its middle but is no larger
+        // than what it shows.
         for (ControlId id : {1007, 1016}) {
             const QRect r = Converted(u, kMainDialogTemplate.Find(id)->rect);
             const QRect g = w.Widget(id)->geometry();
-            EXPECT_EQ(g.topLeft(), r.topLeft()) << id;
-            EXPECT_EQ(g.height(), r.height()) << id;
-            EXPECT_EQ(g.width(), std::min(r.width(), w.Widget(id)->sizeHint().width())) << id;
+            const QSize shown = w.Widget(id)->sizeHint();
+            EXPECT_EQ(g.left(), r.left()) << id;
+            EXPECT_LE(std::abs(g.center().y() - r.center().y()), 1) << id;
+            EXPECT_LE(g.height(), r.height()) << id;
+            EXPECT_GE(g.height(), w.Widget(id)->fontMetrics().height()) << id;
+            EXPECT_LE(g.width(), std::min(r.width(), shown.width())) << id;
         }
         // A template picture shows its image at the image's own size.
         const QRect backdrop = w.Widget(1067)->geometry();

@@ -5,16 +5,20 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMoveEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
 
 #include <algorithm>
 #include <string>
 
 #include "ui/dialog_rules.h"
+#include "ui/fit_on_panel.h"
 #include "ui/qt/artwork.h"
 #include "ui/qt/qt_backend.h"
 #include "ui/qt/qt_pixels.h"
@@ -71,6 +75,23 @@ QtWindow::QtWindow(QtBackend& backend, Dialog& dialog, QtWindow* owner)
     setWindowModality(Qt::ApplicationModal);
     setSizeGripEnabled(false);
     Build();
+    if (owner == nullptr) {
+        // Placed before Qt would (which sets it a fixed guess of a title bar higher).
+        centreFramed_ = true;
+        CentreOnScreen();
+    }
+}
+
+void QtWindow::CentreOnScreen() {
+    const QScreen* screen = this->screen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const QSize frame = frameGeometry().size();
+    // One larger than the screen keeps its title bar on it.
+    move(area.x() + std::max(0, (area.width() - frame.width()) / 2),
+         area.y() + std::max(0, (area.height() - frame.height()) / 2));
 }
 
 QtWindow::~QtWindow() = default;
@@ -124,11 +145,22 @@ void QtWindow::Place(std::size_t index) {
                 r = Rect{box.x() + box.width() - width, box.y(), width, box.height()};
             }
             break;
-        case ControlKind::RadioButton:
+        case ControlKind::RadioButton: {
             // Its white background covers only what it shows, so a font wider
-            // than the template's does not push it past its backdrop.
-            r.width = std::min(r.width, control.widget->sizeHint().width());
+            // than the template's does not push it past its backdrop; its
+            // middle stays where the template has it.
+            const QWidget& radio = *control.widget;
+            r.width = std::min(r.width, radio.sizeHint().width());
+            const int shown = std::max(radio.fontMetrics().height(),
+                                       radio.style()->pixelMetric(
+                                           QStyle::PM_ExclusiveIndicatorHeight, nullptr, &radio)) +
+                              2;
+            if (shown < r.height) {
+                r.y += (r.height - shown) / 2;
+                r.height = shown;
+            }
             break;
+        }
         default:
             break;
     }
@@ -198,7 +230,39 @@ void QtWindow::PlaceTemplateImages() {
         if (const ArtworkSize* size = dialog_.Template().FindArtwork(tpl.image);
             size != nullptr && tpl.kind == ControlKind::Picture) {
             control.widget->resize(size->width, size->height);
+            KeepOnPicture(control, tpl.image);
         }
+    }
+}
+
+// The texts drawn over a picture (later in template order, their top-left
+// corner on it) keep within the panel it shows, rounded corners and all.
+void QtWindow::KeepOnPicture(const QtControl& picture, int resource) {
+    const QRect area = picture.widget->geometry();
+    const Rect panel{area.x(), area.y(), area.width(), area.height()};
+    int radiusX = 0;
+    int radiusY = 0;
+    if (const ArtworkSize* art = dialog_.Template().FindArtwork(resource);
+        art != nullptr && art->cornerRadius > 0 && art->width > 0 && art->height > 0) {
+        // The artwork stretches to the picture's size, its corners with it.
+        radiusX = (2 * art->cornerRadius * panel.width + art->width) / (2 * art->width);
+        radiusY = (2 * art->cornerRadius * panel.height + art->height) / (2 * art->height);
+    }
+    const auto first = static_cast<std::size_t>(&picture - controls_.data()) + 1;
+    for (std::size_t i = first; i < controls_.size(); ++i) {
+        const ControlKind kind = controls_[i].tpl->kind;
+        if (kind != ControlKind::RadioButton && kind != ControlKind::Label) {
+            continue;
+        }
+        Place(i);
+        QWidget& widget = *controls_[i].widget;
+        const QRect g = widget.geometry();
+        if (!area.contains(g.topLeft())) {
+            continue;
+        }
+        const Rect fit =
+            FitOnPanel(Rect{g.x(), g.y(), g.width(), g.height()}, panel, radiusX, radiusY);
+        widget.setGeometry(fit.x, fit.y, fit.width, fit.height);
     }
 }
 
@@ -222,6 +286,14 @@ void QtWindow::DrawPendingTemplateImages() {
 void QtWindow::showEvent(QShowEvent* event) {
     DrawPendingTemplateImages();
     QDialog::showEvent(event);
+}
+
+void QtWindow::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    if (centreFramed_ && isVisible() && frameGeometry().size() != size()) {
+        centreFramed_ = false;  // once: afterwards the window is the user's to move
+        CentreOnScreen();
+    }
 }
 
 // --- lookups ---
@@ -372,7 +444,11 @@ void QtWindow::SetControlTip(ControlId id, std::string_view tip) {
     }
     QWidget& widget = *Get(id).widget;
     const QString value = ToQString(tip);
-    widget.setAccessibleName(value);
+    if (Get(id).tpl->kind == ControlKind::RadioButton) {
+        widget.setAccessibleDescription(value);
+    } else {
+        widget.setAccessibleName(value);
+    }
     widget.setToolTip(value);
 }
 
@@ -420,7 +496,10 @@ void QtWindow::SetPicture(ControlId id, const Image& image) {
     if (const auto* pixels = image.PixelsAs<QtPixels>()) {
         label.setPixmap(pixels->Pixmap());
     }
-    label.resize(image.Width(), image.Height());
+    if (label.size() != QSize(image.Width(), image.Height())) {
+        label.resize(image.Width(), image.Height());
+        KeepOnPicture(Get(id), image.Resource());
+    }
 }
 
 void QtWindow::SetButtonImage(ControlId id, const Image& image) {

@@ -86,6 +86,7 @@ class QtWindow final : public QDialog, public Window, public ModalWindow {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -96,9 +97,11 @@ class QtWindow final : public QDialog, public Window, public ModalWindow {
     void BuildRadioGroups();
     void SetTabOrder();
     void PlaceTemplateImages();
+    void KeepOnPicture(const QtControl& picture, int resource);
     void DrawPendingTemplateImages();
     // The control holding the keyboard focus, kNoControl for none.
     ControlId FocusedControl() const;
+    void CentreOnScreen();
 
     const QtControl* Find(ControlId id) const;
     template <typename W>
@@ -115,6 +118,9 @@ class QtWindow final : public QDialog, public Window, public ModalWindow {
     std::map<int, std::unique_ptr<QTimer>> timers_;
     QMessageBox* messageBox_ = nullptr;  // while one is open
     std::optional<int> result_;
+    // A window of its own (not nested) is centred, its frame included; the
+    // frame's size is known only once the window manager has framed it.
+    bool centreFramed_ = false;
 };
 
 }  // namespace qv::ui
