@@ -1,0 +1,40 @@
+#!/usr/bin/env python3
+"""Fails when a top-level folder includes a folder that builds on it.
+
+The folders are listed from the bottom up; each may include only itself and
+the folders before it, so no two folders can include each other.
+Usage: include_order_check.py SOURCE_DIR
+"""
+import pathlib
+import re
+import sys
+
+ORDER = ["common", "device", "link", "ui", "res", "settings", "config", "panel",
+         "app", "ctl", "devlib", "tower"]
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/', re.M)
+
+
+def main():
+    root = pathlib.Path(sys.argv[1])
+    rank = {folder: i for i, folder in enumerate(ORDER)}
+    wrong = []
+    checked = 0
+    for folder in ORDER:
+        for path in sorted((root / folder).rglob("*")):
+            if path.suffix not in (".h", ".cpp", ".c"):
+                continue
+            checked += 1
+            for target in INCLUDE.findall(path.read_text(encoding="utf-8")):
+                if target in rank and rank[target] > rank[folder]:
+                    wrong.append(f"{path.relative_to(root)} includes {target}/")
+    for line in wrong:
+        print(line, file=sys.stderr)
+    if checked == 0:
+        print("include_order_check: no source files found", file=sys.stderr)
+        return 1
+    print(f"include_order_check: {checked} files, {len(wrong)} includes against the order")
+    return 1 if wrong else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
