@@ -2,6 +2,7 @@
 // resources (":/art/bitmap_<n>.svg", ":/art/icon_<n>.svg").
 #pragma once
 
+#include <QIcon>
 #include <QPixmap>
 
 #include <vector>
@@ -14,8 +15,10 @@ namespace qv::ui {
 // given device pixel ratio, stretched to fill. A null Image when the resource
 // does not exist or the size is empty.
 Image RenderBitmap(int resource, int width, int height, double devicePixelRatio);
-// The scalable icon, plus a pixmap at the standard icon size.
+// An icon at the standard icon size.
 Image RenderIcon(int resource, double devicePixelRatio);
+// A window's icon, at the sizes window managers use.
+QIcon WindowIcon(int resource);
 
 // Cuts a strip into cells of cellWidth x cellHeight logical pixels, row by
 // row, left to right; pure black becomes transparent.

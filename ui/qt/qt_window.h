@@ -5,9 +5,7 @@
 
 #include <QDialog>
 #include <QMessageBox>
-#include <QTimer>
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "ui/dialog.h"
 #include "ui/qt/controls.h"
 #include "ui/qt/dialog_units.h"
+#include "ui/qt/window_timers.h"
 #include "ui/window.h"
 
 namespace qv::ui {
@@ -88,6 +87,7 @@ class QtWindow final : public QDialog, public Window {
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     void Build();
@@ -97,6 +97,7 @@ class QtWindow final : public QDialog, public Window {
     void SetTabOrder();
     void PlaceTemplateImages();
     void DrawPendingTemplateImages();
+    void DrawTemplateImage(const QtControl& control, double dpr);
     void DialogKey(Key key);
 
     const QtControl* Find(ControlId id) const;
@@ -113,9 +114,10 @@ class QtWindow final : public QDialog, public Window {
     Dialog& dialog_;
     DialogBaseUnits units_;
     std::vector<QtControl> controls_;
-    std::map<int, std::unique_ptr<QTimer>> timers_;
+    WindowTimers timers_;
     QMessageBox* messageBox_ = nullptr;  // while one is open
     std::optional<int> result_;
+    bool painted_ = false;
 };
 
 }  // namespace qv::ui
