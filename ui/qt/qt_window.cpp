@@ -67,7 +67,6 @@ QtWindow::QtWindow(QtBackend& backend, Dialog& dialog, QtWindow* owner)
     const DialogTemplate& tpl = dialog.Template();
     setFont(QFont(ToQString(tpl.fontFamily), tpl.fontPointSize));
     units_ = BaseUnitsOf(font());
-    TraceStartup("TMP font");
     setWindowTitle(ToQString(tpl.caption));
     setFixedSize(units_.ToPixelsX(tpl.width), units_.ToPixelsY(tpl.height));
     setWindowModality(Qt::ApplicationModal);
@@ -80,7 +79,6 @@ QtWindow::~QtWindow() = default;
 void QtWindow::Build() {
     const CtlColors colors = dialog_.OnCtlColor();
     PaintDialog(*this, colors.dialog);
-    TraceStartup("TMP painted dialog");
     const auto& templates = dialog_.Template().controls;
     controls_.reserve(templates.size());
     for (const ControlTemplate& tpl : templates) {
@@ -105,7 +103,6 @@ void QtWindow::Build() {
     }
     SetTabOrder();
     PlaceTemplateImages();
-    TraceStartup("TMP built");
 }
 
 void QtWindow::Place(std::size_t index) {
