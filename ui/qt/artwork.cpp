@@ -1,9 +1,9 @@
 #include "ui/qt/artwork.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QPainter>
-#include <QSvgRenderer>
+#include <QImageReader>
 
 #include <array>
 #include <map>
@@ -32,22 +32,22 @@ QString IconPath(int resource) {
     return QStringLiteral(":/art/icon_%1.svg").arg(resource);
 }
 
+// Drawn by Qt's SVG image plugin, which is loaded only when a picture is not
+// in the disk cache yet; its renderer fills the size asked for.
 QImage Draw(const QByteArray& svg, QSize pixels, Fit fit) {
-    QSvgRenderer renderer(svg);
+    QBuffer source;
+    source.setData(svg);
+    QImageReader reader(&source, "svg");
     QSize size = pixels;
-    if (fit == Fit::KeepAspect && !renderer.defaultSize().isEmpty()) {
-        size = renderer.defaultSize().scaled(pixels, Qt::KeepAspectRatio);
+    if (fit == Fit::KeepAspect && !reader.size().isEmpty()) {
+        size = reader.size().scaled(pixels, Qt::KeepAspectRatio);
     }
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    if (fit == Fit::Stretch) {
-        renderer.setAspectRatioMode(Qt::IgnoreAspectRatio);
-        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-    } else {
-        renderer.render(&painter);
+    reader.setScaledSize(size);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        return {};
     }
-    return image;
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 // The picture from the disk cache, else drawn and kept there.
@@ -62,6 +62,9 @@ QPixmap Load(const QString& path, QSize pixels, double devicePixelRatio, Fit fit
     std::optional<QImage> image = cache.Find(key);
     if (!image) {
         image = Draw(svg, pixels, fit);
+        if (image->isNull()) {
+            return {};
+        }
         cache.Store(key, *image);
     }
     image->setDevicePixelRatio(devicePixelRatio);
