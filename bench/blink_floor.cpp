@@ -1,9 +1,12 @@
 // The floor for the on-screen blink timing: a bare Qt window whose only work
-// is one precise 10 ms QTimer repainting four squares on the blink cycle's
-// timetable (the instants four light patterns change), from a click on.
+// is repainting four squares on the blink cycle's timetable (the instants the
+// four light patterns change), from a click on. Each change is one precise
+// single-shot QTimer armed for the next instant of the timetable, counted
+// from the click, so lateness never adds up.
 //
 // Usage: blink_floor [WIDTHxHEIGHT]
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
@@ -14,34 +17,24 @@
 
 namespace {
 
-constexpr int kTickMs = 10;
-constexpr int kTicksPerCycle = 100;
+constexpr qint64 kCycleMs = 1000;
 
-// Ticks of the cycle at which a square changes, and which.
+// When a square changes (ms into the cycle), and which; -1 lights all four.
 struct Step {
-    int tick;
-    int square;
+    int at;
+    std::array<int, 3> squares;
 };
 constexpr std::array kSteps{
-    Step{0, -1},  // all four start lit
-    Step{8, 2},  Step{10, 3}, Step{25, 0}, Step{25, 2}, Step{33, 2},
-    Step{50, 0}, Step{50, 1}, Step{50, 3}, Step{60, 3}, Step{75, 0},
+    Step{0, {-1, 9, 9}},  Step{80, {2, 9, 9}},  Step{100, {3, 9, 9}}, Step{250, {0, 2, 9}},
+    Step{330, {2, 9, 9}}, Step{500, {0, 1, 3}}, Step{600, {3, 9, 9}}, Step{750, {0, 9, 9}},
 };
 
 class Floor final : public QWidget {
-  public:
-    Floor() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(kTickMs);
-        connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
-    }
-
   protected:
     void mouseReleaseEvent(QMouseEvent* /*event*/) override {
-        if (!timer_.isActive()) {
-            tick_ = -1;
-            timer_.start();
-            Tick();
+        if (!clock_.isValid()) {
+            clock_.start();
+            Fire();
         }
     }
     void paintEvent(QPaintEvent* /*event*/) override {
@@ -55,28 +48,30 @@ class Floor final : public QWidget {
     }
 
   private:
-    void Tick() {
-        tick_ = (tick_ + 1) % kTicksPerCycle;
-        bool changed = false;
-        for (const Step& step : kSteps) {
-            if (step.tick != tick_) {
-                continue;
-            }
-            changed = true;
-            if (step.square < 0) {
+    void Fire() {
+        const Step& step = kSteps[static_cast<std::size_t>(next_ % kSteps.size())];
+        for (int square : step.squares) {
+            if (square < 0) {
                 lit_.fill(true);
-            } else {
-                auto& square = lit_[static_cast<std::size_t>(step.square)];
-                square = !square;
+            } else if (square < 4) {
+                auto& s = lit_[static_cast<std::size_t>(square)];
+                s = !s;
             }
         }
-        if (changed) {
-            update(QRect(0, 0, 240, 80));
-        }
+        update(QRect(0, 0, 240, 80));
+        ++next_;
+        const Step& following = kSteps[static_cast<std::size_t>(next_ % kSteps.size())];
+        const qint64 dueNs =
+            (static_cast<qint64>(next_ / static_cast<int>(kSteps.size())) * kCycleMs +
+             following.at) *
+            1'000'000;
+        const qint64 waitMs =
+            std::max<qint64>(0, (dueNs - clock_.nsecsElapsed() + 999'999) / 1'000'000);
+        QTimer::singleShot(static_cast<int>(waitMs), Qt::PreciseTimer, this, [this] { Fire(); });
     }
 
-    QTimer timer_;
-    int tick_ = -1;
+    QElapsedTimer clock_;
+    int next_ = 0;
     std::array<bool, 4> lit_{};
 };
 

@@ -229,34 +229,37 @@ def frames_of(events, gap=0.004):
     return [f[0] for f in frames]
 
 
-def analyse(frames, start):
-    """Lateness (ms) of each frame against the timetable from `start`, anchored
-    on the least late cycle start; per event, misses, extras and drift."""
-    points = list(TIMETABLE) + [CYCLE]
-    matched = []
-    extra = 0
-    for t in frames:
-        rel = (t - start) * 1000
-        cycle = int(rel // CYCLE)
-        within = rel - cycle * CYCLE
-        p = min(points, key=lambda x: abs(within - x))
-        if abs(within - p) > 40:
-            extra += 1
-            continue
-        if p == CYCLE:
-            cycle, p = cycle + 1, 0
-        matched.append((cycle, p, within - (p if p else 0) - (CYCLE if p == 0 and within > 500
-                                                              else 0)))
-    starts = [late for c, p, late in matched if p == 0]
+def analyse(frames):
+    """Lateness (ms) of each frame against the cycle's timetable, per event.
+
+    A cycle starts with the frame after the cycle's one long pause (750 to
+    1000 ms); the timetable is anchored on the least late of those starts.
+    Each due event takes the first frame from 5 ms before it up to 5 ms
+    before the next event; an event without one is missed, a frame that no
+    event takes is extra."""
+    starts = [frames[i] for i in range(1, len(frames)) if 0.2 <= frames[i] - frames[i - 1] <= 0.3]
     if not starts:
         return None
-    shift = min(starts)
+    s0 = starts[0]
+    anchor = s0 + min((t - s0) - round(t - s0) for t in starts)
+    due = []
+    cycle = 0
+    while anchor + cycle <= frames[-1]:
+        due += [(cycle, p, anchor + cycle + p / 1000) for p in TIMETABLE
+                if anchor + cycle + p / 1000 <= frames[-1] + 0.01]
+        cycle += 1
     late = {}
-    for c, p, l in matched:
-        late.setdefault(p, []).append((c, l - shift))
-    cycles = {c for c, _, _ in matched}
-    expected = (max(cycles) - min(cycles) + 1) * len(TIMETABLE) if cycles else 0
-    seen = len({(c, p) for c, p, _ in matched})
+    taken = set()
+    missed = 0
+    for k, (c, p, e) in enumerate(due):
+        hi = due[k + 1][2] - 0.005 if k + 1 < len(due) else e + 0.2
+        hit = next((i for i, t in enumerate(frames) if e - 0.005 <= t < hi and i not in taken), None)
+        if hit is None:
+            missed += 1
+            continue
+        taken.add(hit)
+        late.setdefault(p, []).append((c, (frames[hit] - e) * 1000))
+    extra = sum(1 for i, t in enumerate(frames) if t >= anchor - 0.005 and i not in taken)
     cs = sorted(late.get(0, []))
     drift = 0.0
     if len(cs) > 2:
@@ -265,8 +268,7 @@ def analyse(frames, start):
         mx, my = statistics.mean(xs), statistics.mean(ys)
         slope = sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / sum((x - mx) ** 2 for x in xs)
         drift = slope * (xs[-1] - xs[0])
-    return {"late": late, "missed": expected - seen, "extra": extra, "drift": drift,
-            "cycles": len(cycles)}
+    return {"late": late, "missed": missed, "extra": extra, "drift": drift, "cycles": cycle}
 
 
 def percentile(values, q):
@@ -320,26 +322,13 @@ def blink_run(display, program, scale, cycles):
             break
     proc.terminate()
     proc.wait(timeout=20)
-    # The cycle starts with the first slot's click; its first frame after the
-    # press and release is the cycle's start, within the first cycle.
-    frames = frames_of(events)
-    first = [t for t in frames if t >= clicks[0] - 0.05]
-    settle = clicks[-1] + 0.2
-    # The start: the frame that best fits the timetable among those right
-    # after the first slot's click.
-    best = None
-    for candidate in first[:6]:
-        result = analyse([t for t in frames if t > settle], candidate)
-        if result and (best is None or (result["extra"], result["missed"]) <
-                       (best["extra"], best["missed"])):
-            best = result
-    return best
+    return analyse([t for t in frames_of(events) if t > clicks[-1] + 0.3])
 
 
 def blink(args):
     print(f"== blink on screen: X DAMAGE of the window vs the cycle's timetable, {args.cycles} "
           f"cycles per run, {args.blink_pairs} interleaved pairs per scale; lateness in ms, "
-          "relative to the least late cycle start of each run")
+          "after the due time, the least late cycle start of each run counting as on time)")
     loads = [("idle", False)] + ([("one core busy", True)] if args.busy else [])
     for load_name, busy in loads:
         for scale in (1, 2):
