@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool imagemagick x11-utils openbox python3
+  xvfb xauth xdotool imagemagick x11-utils openbox python3 python3-xcffib
   fonts-dejavu-core desktop-file-utils appstream
   dpkg-dev file lintian time procps
 )
