@@ -49,7 +49,7 @@ class Floor final : public QWidget {
 
   private:
     void Fire() {
-        const Step& step = kSteps[static_cast<std::size_t>(next_ % kSteps.size())];
+        const Step& step = kSteps[next_ % kSteps.size()];
         for (int square : step.squares) {
             if (square < 0) {
                 lit_.fill(true);
@@ -60,18 +60,16 @@ class Floor final : public QWidget {
         }
         update(QRect(0, 0, 240, 80));
         ++next_;
-        const Step& following = kSteps[static_cast<std::size_t>(next_ % kSteps.size())];
+        const Step& following = kSteps[next_ % kSteps.size()];
         const qint64 dueNs =
-            (static_cast<qint64>(next_ / static_cast<int>(kSteps.size())) * kCycleMs +
-             following.at) *
-            1'000'000;
+            (static_cast<qint64>(next_ / kSteps.size()) * kCycleMs + following.at) * 1'000'000;
         const qint64 waitMs =
             std::max<qint64>(0, (dueNs - clock_.nsecsElapsed() + 999'999) / 1'000'000);
         QTimer::singleShot(static_cast<int>(waitMs), Qt::PreciseTimer, this, [this] { Fire(); });
     }
 
     QElapsedTimer clock_;
-    int next_ = 0;
+    std::size_t next_ = 0;
     std::array<bool, 4> lit_{};
 };
 

@@ -142,7 +142,8 @@ class Display:
 
 def start_once(display, command, title, scale):
     """Seconds from exec to the window mapped and to its first frame, the
-    logical window size, and the peak RSS in KiB."""
+    logical window size, the peak RSS in KiB, and the CPU seconds of the whole
+    run (start-up, 0.3 s idle, and the orderly end)."""
     log = os.path.join(display.root_dir, "time.log")
     env = dict(display.env, QT_SCALE_FACTOR=str(scale))
     display.drain()
@@ -167,10 +168,12 @@ def start_once(display, command, title, scale):
     for child in subprocess.run(["pgrep", "-P", str(proc.pid)], capture_output=True,
                                 text=True).stdout.split():
         os.kill(int(child), 15)
-    proc.wait(timeout=20)
+    _, _, usage = os.wait4(proc.pid, 0)
+    proc.returncode = 0
+    cpu = usage.ru_utime + usage.ru_stime
     with open(log) as f:
         peak = int(f.read().strip().splitlines()[-1])
-    return mapped, frame, size, peak
+    return mapped, frame, size, peak, cpu
 
 
 def spread(values, scale=1.0, fmt="{:.1f}"):
@@ -202,7 +205,8 @@ def startup(args, demo, empty):
               f"frame {first[1] * 1000:.1f} ms, peak {first[3] / 1024:.1f} MiB")
         d, e = rows["demo"], rows["empty"]
         print(f"   {'':14} {'qvusb-demo':>24} {'empty dialog':>24} {'ratio per pair':>24}")
-        for label, index, scale_by in (("mapped ms", 0, 1000), ("first frame ms", 1, 1000)):
+        for label, index, scale_by in (("mapped ms", 0, 1000), ("first frame ms", 1, 1000),
+                                       ("CPU ms", 4, 1000)):
             ratios = [a[index] / b[index] for a, b in zip(d, e) if a[index] and b[index]]
             print(f"   {label:14} {spread([r[index] for r in d], scale_by):>24} "
                   f"{spread([r[index] for r in e], scale_by):>24} "

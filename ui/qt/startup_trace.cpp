@@ -2,6 +2,8 @@
 
 #include <sys/resource.h>
 
+#include <ctime>
+
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 
@@ -26,8 +28,12 @@ void TraceStartup(const char* milestone) {
     }
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    qCDebug(lcStartup, "%8.2f ms  peak %6ld KiB  %s",
-            static_cast<double>(kSinceLoad.nsecsElapsed()) / 1e6, usage.ru_maxrss, milestone);
+    timespec cpu{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    qCDebug(lcStartup, "%8.2f ms  CPU %7.2f ms  peak %6ld KiB  %s",
+            static_cast<double>(kSinceLoad.nsecsElapsed()) / 1e6,
+            static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6,
+            usage.ru_maxrss, milestone);
 }
 
 }  // namespace qv::ui
