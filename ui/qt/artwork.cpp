@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 #include "ui/dialog_template.h"
 #include "ui/qt/artwork_cache.h"
@@ -89,6 +90,13 @@ std::shared_ptr<const QtPixels> Shared(const QString& path, QSize pixels, double
         [path, pixels, devicePixelRatio, fit] { return Load(path, pixels, devicePixelRatio, fit); },
         fit == Fit::KeepAspect);
     live[key] = made;
+    if (fit == Fit::KeepAspect) {
+        // Icons are few and small: they stay for the program's life, so a
+        // dialog opened again paints the same pixmaps and Qt's caches of
+        // them are hit rather than filled anew.
+        static std::vector<std::shared_ptr<const QtPixels>> icons;
+        icons.push_back(made);
+    }
     return made;
 }
 

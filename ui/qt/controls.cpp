@@ -200,10 +200,9 @@ void PaintControl(QWidget& control, const ControlTemplate& tpl, const CtlColors&
     if (!IsStatic(tpl)) {
         if (colors.dialog != Brush::Default) {
             // Not inherited from a painted dialog: buttons and boxes keep the
-            // desktop's look where it suits the dialog's background.
-            QPalette palette =
-                FullPaletteFor(colors.dialog == Brush::White ? Brush::White : Brush::Default,
-                               QApplication::palette(&control));
+            // light look they have on the default desktop, in the desktop's
+            // own colors where those are light.
+            QPalette palette = FullPaletteFor(Brush::White, QApplication::palette(&control));
             palette.setResolveMask(~QPalette::ResolveMask{0});
             control.setPalette(palette);
         }

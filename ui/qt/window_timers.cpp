@@ -27,7 +27,14 @@ WindowTimers::WindowTimers(std::function<void(int)> onTick)
       fd_(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)),
       alive_(std::make_shared<bool>(true)) {
     if (!fd_.valid()) {
-        qFatal("qvusb-demo: no timer for the window (errno %d)", errno);
+        // Out of descriptors, say: a Qt timer to the millisecond still keeps
+        // the beat, if a little later.
+        qWarning("qvusb-demo: no precise timer for the window (errno %d)", errno);
+        fallback_ = std::make_unique<QTimer>();
+        fallback_->setSingleShot(true);
+        fallback_->setTimerType(Qt::PreciseTimer);
+        QObject::connect(fallback_.get(), &QTimer::timeout, [this] { OnWake(); });
+        return;
     }
     notifier_ = std::make_unique<QSocketNotifier>(fd_.get(), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { OnWake(); });
@@ -92,7 +99,8 @@ WindowTimers::Timer* WindowTimers::NextDue(std::int64_t now) {
 
 void WindowTimers::OnWake() {
     std::uint64_t expirations = 0;
-    while (::read(fd_.get(), &expirations, sizeof expirations) < 0 && errno == EINTR) {
+    while (fd_.valid() && ::read(fd_.get(), &expirations, sizeof expirations) < 0 &&
+           errno == EINTR) {
     }
     const std::shared_ptr<bool> alive = alive_;
     const std::int64_t now = Now();
@@ -124,6 +132,14 @@ void WindowTimers::Arm() {
         if (t.running && (earliest < 0 || t.dueNs < earliest)) {
             earliest = t.dueNs;
         }
+    }
+    if (fallback_ != nullptr) {
+        fallback_->stop();
+        if (earliest >= 0) {
+            const std::int64_t waitNs = std::max<std::int64_t>(0, earliest - Now());
+            fallback_->start(static_cast<int>((waitNs + kNsPerMs - 1) / kNsPerMs));
+        }
+        return;
     }
     itimerspec spec{};
     if (earliest >= 0) {

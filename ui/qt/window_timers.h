@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -50,6 +51,7 @@ class WindowTimers {
     std::int64_t tickDueNs_ = -1;
     UniqueFd fd_;
     std::unique_ptr<QSocketNotifier> notifier_;
+    std::unique_ptr<QTimer> fallback_;  // only when no timerfd could be had
     std::shared_ptr<bool> alive_;
 };
 
