@@ -1,5 +1,6 @@
 // The program's pictures, rendered from the SVG artwork compiled into the
-// resources (":/art/bitmap_<n>.svg", ":/art/icon_<n>.svg").
+// resources (":/art/bitmap_<n>.svg", ":/art/icon_<n>.svg") when first shown,
+// or read back from the disk cache of earlier runs.
 #pragma once
 
 #include <QIcon>
@@ -11,9 +12,10 @@
 
 namespace qv::ui {
 
-// Renders a bitmap once at width x height logical pixels for a screen of the
-// given device pixel ratio, stretched to fill. A null Image when the resource
-// does not exist or the size is empty.
+// A bitmap at width x height logical pixels for a screen of the given device
+// pixel ratio, stretched to fill; requests for the same picture share one set
+// of pixels. A null Image when the resource does not exist or the size is
+// empty.
 Image RenderBitmap(int resource, int width, int height, double devicePixelRatio);
 // An icon at the standard icon size.
 Image RenderIcon(int resource, double devicePixelRatio);
