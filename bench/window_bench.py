@@ -1,66 +1,394 @@
 #!/usr/bin/env python3
-"""Whole-program figures of qvusb-demo on Xvfb, beside an empty Qt dialog.
+"""Whole-program figures of qvusb-demo on Xvfb, side by side with their floors.
 
 Usage: bench/window_bench.py [build dir, default build/release]
+           [--demo PATH] [--pairs N] [--cycles N] [--blink-pairs N] [--busy]
+           [--only startup|blink|cost]
 
-Prints, for each program, the time from process start to its window being
-mapped and its peak memory (median of several starts), their ratio to the
-empty dialog, and the CPU time and main-thread wake-ups of qvusb-demo over
-10 s while nothing blinks and while five units blink.
+startup  For QT_SCALE_FACTOR 1 and 2: interleaved whole-process pairs of
+         qvusb-demo and an empty Qt dialog of the same size (bin/empty_dialog):
+         exec to the main window mapped and to its first frame on screen (X
+         MapNotify and DAMAGE events, seen by this script), and peak RSS
+         (/usr/bin/time). Medians, min-max, ratios per pair. The artwork cache
+         is warm (one start before the pairs); the first start is shown too.
+blink    On-screen timing of the blink cycle: X DAMAGE events of the main
+         window while four units blink in the four patterns, against the
+         cycle's timetable, beside bin/blink_floor (a bare precise QTimer
+         repainting on the same timetable). Lateness median, p99 and max per
+         event of the cycle, frames missed or extra, and drift over the run.
+         --busy adds a run with one core kept busy.
+cost     CPU time and main-thread wake-ups of qvusb-demo over 10 s, idle and
+         with five units blinking.
+
+Needs python3-xcffib (Debian); run with /usr/bin/python3 if another python
+lacks it.
 """
 
+import argparse
 import os
-import re
+import select
+import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
+try:
+    import xcffib
+    import xcffib.damage
+    import xcffib.xproto
+except ImportError:
+    if sys.executable != "/usr/bin/python3" and os.path.exists("/usr/bin/python3"):
+        os.execv("/usr/bin/python3", ["/usr/bin/python3", *sys.argv])
+    sys.exit("window_bench: needs python3-xcffib")
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-from harness import MAIN_TITLE, Session  # noqa: E402
-
-BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build",
-                                                                           "release"))
-DEMO = os.path.join(BUILD, "bin", "qvusb-demo")
-EMPTY = os.path.join(BUILD, "bin", "empty_dialog")
-STARTS = 7
+MAIN_TITLE = "QV-USB Demo App ver. 1.0.0"
 TICKS = os.sysconf("SC_CLK_TCK")
+# The instants (ms into the one-second cycle) at which some pattern changes.
+TIMETABLE = (0, 80, 100, 250, 330, 500, 600, 750)
+CYCLE = 1000.0
 
 
-def start_and_map(session, command, title):
-    """Seconds from the start to the mapped window, and the peak RSS in KiB."""
-    log = os.path.join(session.root, "time.log")
+def parse():
+    p = argparse.ArgumentParser()
+    p.add_argument("build", nargs="?", default=os.path.join(HERE, "..", "build", "release"))
+    p.add_argument("--demo", help="qvusb-demo to measure (default: the build's)")
+    p.add_argument("--pairs", type=int, default=15)
+    p.add_argument("--cycles", type=int, default=30)
+    p.add_argument("--blink-pairs", type=int, default=3)
+    p.add_argument("--busy", action="store_true")
+    p.add_argument("--only", choices=("startup", "blink", "cost"))
+    return p.parse_args()
+
+
+class Display:
+    """A private Xvfb, large enough for the window at scale 2, no window manager."""
+
+    def __init__(self):
+        self.root_dir = tempfile.mkdtemp(prefix="qv-bench-")
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "2560x1600x24", "-nolisten",
+             "tcp"], pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd, "rb") as f:
+            self.name = ":" + f.readline().strip().decode()
+        for sub in ("config", "runtime", "cache"):
+            os.makedirs(os.path.join(self.root_dir, sub), mode=0o700)
+        self.env = dict(os.environ, DISPLAY=self.name, QT_QPA_PLATFORM="xcb",
+                        XDG_CONFIG_HOME=os.path.join(self.root_dir, "config"),
+                        XDG_RUNTIME_DIR=os.path.join(self.root_dir, "runtime"),
+                        XDG_CACHE_HOME=os.path.join(self.root_dir, "cache"))
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env.pop("QT_LOGGING_RULES", None)
+        self.conn = xcffib.connect(display=self.name)
+        self.root = self.conn.get_setup().roots[0].root
+        self.conn.core.ChangeWindowAttributes(
+            self.root, xcffib.xproto.CW.EventMask,
+            [xcffib.xproto.EventMask.SubstructureNotify])
+        self.damage = self.conn(xcffib.damage.key)
+        self.damage.QueryVersion(1, 1).reply()
+        self.conn.flush()
+
+    def write_settings(self, data):
+        folder = os.path.join(self.root_dir, "config", "KORVANE", "QVUSB_DEMO")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "initdata.bin"), "wb") as f:
+            f.write(bytes(data))
+
+    def events(self, timeout):
+        """X events as (monotonic seconds, event) until `timeout` s pass without any."""
+        fd = self.conn.get_file_descriptor()
+        while True:
+            event = self.conn.poll_for_event()
+            if event is None:
+                ready, _, _ = select.select([fd], [], [], timeout)
+                if not ready:
+                    return
+                continue
+            yield time.monotonic(), event
+
+    def title(self, window):
+        reply = self.conn.core.GetProperty(False, window, xcffib.xproto.Atom.WM_NAME,
+                                           xcffib.xproto.GetPropertyType.Any, 0, 256).reply()
+        return bytes(reply.value.buf()).decode("utf-8", "replace")
+
+    def geometry(self, window):
+        g = self.conn.core.GetGeometry(window).reply()
+        return g.x, g.y, g.width, g.height
+
+    def watch(self, window):
+        d = self.conn.generate_id()
+        self.damage.Create(d, window, xcffib.damage.ReportLevel.RawRectangles)
+        self.conn.flush()
+        return d
+
+    def drain(self):
+        while self.conn.poll_for_event() is not None:
+            pass
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *args], env=self.env, check=True, timeout=20,
+                       capture_output=True)
+
+    def close(self):
+        self.conn.disconnect()
+        self.xvfb.terminate()
+        self.xvfb.wait()
+        shutil.rmtree(self.root_dir, ignore_errors=True)
+
+
+def start_once(display, command, title, scale):
+    """Seconds from exec to the window mapped and to its first frame, the
+    logical window size, the peak RSS in KiB, and the CPU seconds of the whole
+    run (start-up, 0.3 s idle, and the orderly end)."""
+    log = os.path.join(display.root_dir, "time.log")
+    env = dict(display.env, QT_SCALE_FACTOR=str(scale))
+    display.drain()
     t0 = time.monotonic()
-    proc = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", log, command], env=session.env,
+    proc = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", log, *command], env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    while True:
-        ids = session.xdotool("search", "--onlyvisible", "--name", "^" + title + "$")
-        if ids:
-            mapped = time.monotonic() - t0
+    mapped = frame = None
+    size = None
+    for t, event in display.events(10):
+        if mapped is None and isinstance(event, xcffib.xproto.MapNotifyEvent) \
+                and not event.override_redirect and display.title(event.window) == title:
+            mapped = t - t0
+            display.watch(event.window)
+            _, _, w, h = display.geometry(event.window)
+            size = (round(w / scale), round(h / scale))
+        elif mapped is not None and isinstance(event, xcffib.damage.NotifyEvent):
+            frame = t - t0
             break
-        if time.monotonic() - t0 > 30:
-            raise RuntimeError(title + " did not appear")
-        time.sleep(0.002)
-    time.sleep(0.5)  # let it settle before it is asked to end
+    if mapped is None:
+        raise RuntimeError(f"{title} did not appear")
+    time.sleep(0.3)
     for child in subprocess.run(["pgrep", "-P", str(proc.pid)], capture_output=True,
                                 text=True).stdout.split():
         os.kill(int(child), 15)
-    proc.wait(timeout=20)
+    _, _, usage = os.wait4(proc.pid, 0)
+    proc.returncode = 0
+    cpu = usage.ru_utime + usage.ru_stime
     with open(log) as f:
         peak = int(f.read().strip().splitlines()[-1])
-    return mapped, peak
+    return mapped, frame, size, peak, cpu
+
+
+def spread(values, scale=1.0, fmt="{:.1f}"):
+    v = [x * scale for x in values if x is not None]
+    if not v:
+        return "-"
+    return (fmt.format(statistics.median(v)) + " (" + fmt.format(min(v)) + "-" +
+            fmt.format(max(v)) + ")")
+
+
+def startup(args, demo, empty):
+    print("== start-up: exec to main window mapped / first frame, peak RSS; "
+          f"{args.pairs} interleaved pairs per scale, artwork cache warm")
+    for scale in (1, 2):
+        display = Display()
+        try:
+            first = start_once(display, [demo], MAIN_TITLE, scale)
+            size = f"{first[2][0]}x{first[2][1]}"
+            start_once(display, [empty, size], "Empty Dialog", scale)  # warm the page cache
+            rows = {"demo": [], "empty": []}
+            for i in range(args.pairs):
+                order = (("demo", [demo], MAIN_TITLE), ("empty", [empty, size], "Empty Dialog"))
+                for name, command, title in (order if i % 2 == 0 else order[::-1]):
+                    rows[name].append(start_once(display, command, title, scale))
+        finally:
+            display.close()
+        print(f"-- QT_SCALE_FACTOR={scale}, window {size} logical pixels; first start of the "
+              f"demo (cold artwork cache): mapped {first[0] * 1000:.1f} ms, "
+              f"frame {first[1] * 1000:.1f} ms, peak {first[3] / 1024:.1f} MiB")
+        d, e = rows["demo"], rows["empty"]
+        print(f"   {'':14} {'qvusb-demo':>24} {'empty dialog':>24} {'ratio per pair':>24}")
+        for label, index, scale_by in (("mapped ms", 0, 1000), ("first frame ms", 1, 1000),
+                                       ("CPU ms", 4, 1000)):
+            ratios = [a[index] / b[index] for a, b in zip(d, e) if a[index] and b[index]]
+            print(f"   {label:14} {spread([r[index] for r in d], scale_by):>24} "
+                  f"{spread([r[index] for r in e], scale_by):>24} "
+                  f"{spread(ratios, 1, '{:.2f}'):>24}")
+        extra = [(a[3] - b[3]) / 1024 for a, b in zip(d, e)]
+        print(f"   {'peak RSS MiB':14} {spread([r[3] for r in d], 1 / 1024):>24} "
+              f"{spread([r[3] for r in e], 1 / 1024):>24} "
+              f"{'+' + spread(extra, 1, '{:.1f}') + ' MiB':>24}")
+        md = statistics.median(r[0] for r in d)
+        me = statistics.median(r[0] for r in e)
+        print(f"   ratio of medians, mapped: {md / me:.2f}x (goal 1.2x); peak RSS "
+              f"{statistics.median(r[3] for r in d) / 1024 - statistics.median(r[3] for r in e) / 1024:+.1f}"
+              " MiB (goal +5)")
+
+
+def frames_of(events, gap=0.004):
+    """Damage events grouped into frames: (time of the first event) per frame."""
+    frames = []
+    for t in events:
+        if not frames or t - frames[-1][1] > gap:
+            frames.append([t, t])
+        else:
+            frames[-1][1] = t
+    return [f[0] for f in frames]
+
+
+def analyse(frames):
+    """Lateness (ms) of each frame against the cycle's timetable, per event.
+
+    A cycle starts with the frame after the cycle's one long pause (750 to
+    1000 ms); the timetable is anchored on the least late of those starts.
+    Each due event takes the first frame from 5 ms before it up to 5 ms
+    before the next event; an event without one is missed, a frame that no
+    event takes is extra."""
+    starts = [frames[i] for i in range(1, len(frames)) if 0.2 <= frames[i] - frames[i - 1] <= 0.3]
+    if not starts:
+        return None
+    s0 = starts[0]
+    anchor = s0 + min((t - s0) - round(t - s0) for t in starts)
+    due = []
+    cycle = 0
+    while anchor + cycle <= frames[-1]:
+        due += [(cycle, p, anchor + cycle + p / 1000) for p in TIMETABLE
+                if anchor + cycle + p / 1000 <= frames[-1] + 0.01]
+        cycle += 1
+    late = {}
+    taken = set()
+    missed = 0
+    for k, (c, p, e) in enumerate(due):
+        hi = due[k + 1][2] - 0.005 if k + 1 < len(due) else e + 0.2
+        hit = next((i for i, t in enumerate(frames) if e - 0.005 <= t < hi and i not in taken), None)
+        if hit is None:
+            missed += 1
+            continue
+        taken.add(hit)
+        late.setdefault(p, []).append((c, (frames[hit] - e) * 1000))
+    extra = sum(1 for i, t in enumerate(frames) if t >= anchor - 0.005 and i not in taken)
+    cs = sorted(late.get(0, []))
+    drift = 0.0
+    if len(cs) > 2:
+        xs = [c for c, _ in cs]
+        ys = [l for _, l in cs]
+        mx, my = statistics.mean(xs), statistics.mean(ys)
+        slope = sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / sum((x - mx) ** 2 for x in xs)
+        drift = slope * (xs[-1] - xs[0])
+    return {"late": late, "missed": missed, "extra": extra, "drift": drift, "cycles": cycle}
+
+
+def percentile(values, q):
+    v = sorted(values)
+    return v[min(len(v) - 1, int(round(q * (len(v) - 1))))]
+
+
+def blink_run(display, program, scale, cycles):
+    env = dict(display.env, QT_SCALE_FACTOR=str(scale))
+    display.drain()
+    if program == "demo":
+        display.write_settings([0, 1, 2, 3, 4, 59, 59, 1] + [0] * 8)
+        proc = subprocess.Popen([DEMO], env=env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        title = MAIN_TITLE
+    else:
+        proc = subprocess.Popen([FLOOR], env=env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        title = "Blink Floor"
+    window = None
+    for _, event in display.events(10):
+        if isinstance(event, xcffib.xproto.MapNotifyEvent) and not event.override_redirect \
+                and display.title(event.window) == title:
+            window = event.window
+            break
+    if window is None:
+        raise RuntimeError(title + " did not appear")
+    time.sleep(1.0)
+    gx, gy, w, h = display.geometry(window)
+    display.watch(window)
+    display.drain()
+    clicks = []
+    if program == "demo":
+        for slot, radio_y in enumerate((67, 79, 91, 103)):
+            display.xdotool("mousemove", str(gx + 20 * w // 254),
+                            str(gy + (radio_y + 5) * h // 199), "click", "1")
+            display.xdotool("mousemove", str(gx + 159 * w // 254),
+                            str(gy + (22 + 24 * slot + 12) * h // 199), "click", "1")
+            clicks.append(time.monotonic())
+    else:
+        display.xdotool("mousemove", str(gx + w // 2), str(gy + h // 2), "click", "1")
+        clicks.append(time.monotonic())
+    # Park the pointer away from the window so no hover repaints mix in.
+    display.xdotool("mousemove", "2500", "1500")
+    events = []
+    end = time.monotonic() + cycles + 1.5
+    for t, event in display.events(2):
+        if isinstance(event, xcffib.damage.NotifyEvent):
+            events.append(t)
+        if t > end:
+            break
+    proc.terminate()
+    proc.wait(timeout=20)
+    return analyse([t for t in frames_of(events) if t > clicks[-1] + 0.3])
+
+
+def blink(args):
+    print(f"== blink on screen: X DAMAGE of the window vs the cycle's timetable, {args.cycles} "
+          f"cycles per run, {args.blink_pairs} interleaved pairs per scale; lateness in ms, "
+          "after the due time, the least late cycle start of each run counting as on time)")
+    loads = [("idle", False)] + ([("one core busy", True)] if args.busy else [])
+    for load_name, busy in loads:
+        for scale in (1, 2):
+            display = Display()
+            burner = None
+            if busy:
+                burner = subprocess.Popen([sys.executable, "-c", "while True: pass"])
+            try:
+                runs = {"demo": [], "floor": []}
+                for i in range(args.blink_pairs):
+                    order = ("demo", "floor") if i % 2 == 0 else ("floor", "demo")
+                    for program in order:
+                        result = blink_run(display, program, scale, args.cycles)
+                        if result:
+                            runs[program].append(result)
+            finally:
+                if burner:
+                    burner.terminate()
+                    burner.wait()
+                display.close()
+            print(f"-- {load_name}, QT_SCALE_FACTOR={scale}")
+            print(f"   {'event (ms)':10} {'demo p50':>9} {'p99':>7} {'max':>7}   "
+                  f"{'floor p50':>9} {'p99':>7} {'max':>7}   {'p99 diff':>8}")
+            total = {}
+            for point in TIMETABLE:
+                row = []
+                for program in ("demo", "floor"):
+                    values = [l for r in runs[program] for _, l in r["late"].get(point, [])]
+                    total.setdefault(program, []).extend(values)
+                    row.append((statistics.median(values), percentile(values, 0.99),
+                                max(values)) if values else (float("nan"),) * 3)
+                print(f"   {point:10} {row[0][0]:9.2f} {row[0][1]:7.2f} {row[0][2]:7.2f}   "
+                      f"{row[1][0]:9.2f} {row[1][1]:7.2f} {row[1][2]:7.2f}   "
+                      f"{row[0][1] - row[1][1]:+8.2f}")
+            for program in ("demo", "floor"):
+                v = total.get(program, [])
+                rs = runs[program]
+                if not v:
+                    print(f"   {program}: no frames")
+                    continue
+                print(f"   {program:5} all events: p50 {statistics.median(v):.2f}, p99 "
+                      f"{percentile(v, 0.99):.2f}, max {max(v):.2f}; missed "
+                      f"{sum(r['missed'] for r in rs)}, extra {sum(r['extra'] for r in rs)}, "
+                      f"drift over a run {', '.join('%+.2f' % r['drift'] for r in rs)} ms")
 
 
 def cpu_and_wakeups(pid, seconds):
     def sample():
         with open(f"/proc/{pid}/stat") as f:
             fields = f.read().rsplit(")", 1)[1].split()
-        cpu = (int(fields[11]) + int(fields[12])) / TICKS  # utime + stime, whole process
+        cpu = (int(fields[11]) + int(fields[12])) / TICKS
         with open(f"/proc/{pid}/task/{pid}/status") as f:
             text = f.read()
-        switches = sum(int(v) for v in re.findall(r"(?:non)?voluntary_ctxt_switches:\s+(\d+)",
-                                                  text))
+        switches = sum(int(line.split()[1]) for line in text.splitlines()
+                       if line.startswith(("voluntary_ctxt_switches",
+                                           "nonvoluntary_ctxt_switches")))
         return cpu, switches
     cpu0, sw0 = sample()
     time.sleep(seconds)
@@ -68,46 +396,61 @@ def cpu_and_wakeups(pid, seconds):
     return cpu1 - cpu0, sw1 - sw0
 
 
+def cost():
+    print("== cost of qvusb-demo over 10 s")
+    display = Display()
+    try:
+        display.write_settings([0, 1, 2, 3, 4, 59, 59, 1] + [0] * 8)
+        proc = subprocess.Popen([DEMO], env=display.env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        window = None
+        for _, event in display.events(10):
+            if isinstance(event, xcffib.xproto.MapNotifyEvent) and \
+                    display.title(event.window) == MAIN_TITLE:
+                window = event.window
+                break
+        time.sleep(1)
+        cpu, wakeups = cpu_and_wakeups(proc.pid, 10)
+        print(f"   idle:          CPU {cpu:.2f} s ({cpu * 10:.2f} % of a core), "
+              f"main-thread wake-ups {wakeups}")
+        gx, gy, w, h = display.geometry(window)
+        for slot, radio_y in enumerate((67, 79, 91, 103, 67)):
+            display.xdotool("mousemove", str(gx + 20 * w // 254),
+                            str(gy + (radio_y + 5) * h // 199), "click", "1")
+            display.xdotool("mousemove", str(gx + 159 * w // 254),
+                            str(gy + (22 + 24 * slot + 12) * h // 199), "click", "1")
+        display.xdotool("mousemove", "2500", "1500")
+        time.sleep(1)
+        cpu, wakeups = cpu_and_wakeups(proc.pid, 10)
+        print(f"   five blinking: CPU {cpu:.2f} s ({cpu * 10:.2f} % of a core), "
+              f"main-thread wake-ups {wakeups}")
+        proc.terminate()
+        proc.wait(timeout=20)
+    finally:
+        display.close()
+
+
 def main():
-    for binary in (DEMO, EMPTY):
+    global DEMO, FLOOR
+    args = parse()
+    build = os.path.abspath(args.build)
+    DEMO = os.path.abspath(args.demo) if args.demo else os.path.join(build, "bin", "qvusb-demo")
+    empty = os.path.join(build, "bin", "empty_dialog")
+    FLOOR = os.path.join(build, "bin", "blink_floor")
+    for binary in (DEMO, empty, FLOOR):
         if not os.access(binary, os.X_OK):
             sys.exit(f"missing {binary}: build the release preset first")
-    session = Session(DEMO)
-    try:
-        figures = {}
-        for name, command, title in (("empty Qt dialog", EMPTY, "Empty Dialog"),
-                                     ("qvusb-demo", DEMO, MAIN_TITLE)):
-            runs = [start_and_map(session, command, title) for _ in range(STARTS)]
-            figures[name] = (statistics.median(r[0] for r in runs),
-                             statistics.median(r[1] for r in runs))
-        floor_time, floor_mem = figures["empty Qt dialog"]
-        print(f"{'program':18} {'start to mapped':>16} {'peak memory':>12}")
-        for name, (t, m) in figures.items():
-            print(f"{name:18} {t * 1000:13.0f} ms {m / 1024:9.1f} MiB")
-        demo_time, demo_mem = figures["qvusb-demo"]
-        print(f"ratio to the floor: start-up {demo_time / floor_time:.2f}x "
-              f"(target under 1.5x), memory {demo_mem / floor_mem:.2f}x")
-
-        # Five units, each blinking in one of the patterns.
-        session.write_settings([0, 1, 2, 3, 4, 59, 59, 1] + [0] * 8)
-        demo = session.start_demo()
-        window = session.find_window(MAIN_TITLE)
-        time.sleep(1)
-        cpu, wakeups = cpu_and_wakeups(demo.pid, 10)
-        print(f"idle, 10 s:          CPU {cpu:.2f} s ({cpu * 10:.2f} % of a core), "
-              f"main-thread wake-ups {wakeups}")
-        gx, gy, width, height = session.geometry(window)
-        for slot, radio_y in enumerate((67, 79, 91, 103, 67)):
-            session.click_at(gx + 20 * width // 254, gy + (radio_y + 5) * height // 199)
-            session.click_at(gx + 159 * width // 254, gy + (22 + 24 * slot + 12) * height // 199)
-        time.sleep(1)
-        cpu, wakeups = cpu_and_wakeups(demo.pid, 10)
-        print(f"five blinking, 10 s: CPU {cpu:.2f} s ({cpu * 10:.2f} % of a core), "
-              f"main-thread wake-ups {wakeups}")
-        demo.terminate()
-        demo.wait(timeout=20)
-    finally:
-        session.close()
+    with open("/proc/loadavg") as f:
+        print("load average at start:", " ".join(f.read().split()[:3]), "on",
+              os.cpu_count(), "cores")
+    if args.only in (None, "startup"):
+        startup(args, DEMO, empty)
+    if args.only in (None, "blink"):
+        blink(args)
+    if args.only in (None, "cost"):
+        cost()
+    with open("/proc/loadavg") as f:
+        print("load average at end:", " ".join(f.read().split()[:3]))
 
 
 main()

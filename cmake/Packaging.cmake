@@ -106,9 +106,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 file(RELATIVE_PATH qv_private_lib_dir /
   ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/${QV_PACKAGE_NAME})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${qv_private_lib_dir})
-# Qt finds its display back end as a plugin, which no library links: without
-# it no window opens.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
+# Qt finds its display back end and its SVG image reader as plugins, which no
+# library links: without them no window opens and no picture is drawn.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
 # On a Wayland desktop the windows are drawn by Qt's Wayland plugin; without it
 # they go through XWayland.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)

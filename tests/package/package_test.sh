@@ -88,7 +88,7 @@ check "Maintainer is a name and an address" \
 check "Description has a summary and a long text" \
     sh -c '[ "$(dpkg-deb -f "$0" Description | wc -l)" -ge 3 ]' "$deb"
 # dpkg-shlibdeps' work: the Qt libraries the programs link, with versions.
-for dep in 'libqt6widgets6 (>= ' 'libqt6network6 (>= ' 'libc6 (>= ' qt6-qpa-plugins; do
+for dep in 'libqt6widgets6 (>= ' 'libqt6network6 (>= ' 'libc6 (>= ' qt6-qpa-plugins libqt6svg6; do
     check "Depends names $dep" sh -c 'dpkg-deb -f "$0" Depends | grep -F "$1"' "$deb" "$dep"
 done
 

@@ -1,14 +1,18 @@
 #include "ui/qt/artwork.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QPainter>
-#include <QSvgRenderer>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QImageReader>
 
+#include <array>
+#include <map>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 #include "ui/dialog_template.h"
+#include "ui/qt/artwork_cache.h"
 #include "ui/qt/qt_pixels.h"
 
 namespace qv::ui {
@@ -16,6 +20,11 @@ namespace qv::ui {
 namespace {
 
 constexpr QRgb kOpaqueBlack = 0xff000000;
+constexpr double kRatioScale = 1000.0;
+
+// How a picture fills its pixels: bitmaps are stretched to the size asked
+// for, icons keep their proportions as Qt's scalable icons do.
+enum class Fit { Stretch = 1, KeepAspect = 2 };
 
 QString BitmapPath(int resource) {
     return QStringLiteral(":/art/bitmap_%1.svg").arg(resource);
@@ -24,29 +33,89 @@ QString IconPath(int resource) {
     return QStringLiteral(":/art/icon_%1.svg").arg(resource);
 }
 
+// Drawn by Qt's SVG image plugin, which is loaded only when a picture is not
+// in the disk cache yet; its renderer fills the size asked for.
+QImage Draw(const QByteArray& svg, QSize pixels, Fit fit) {
+    QBuffer source;
+    source.setData(svg);
+    QImageReader reader(&source, "svg");
+    QSize size = pixels;
+    if (fit == Fit::KeepAspect && !reader.size().isEmpty()) {
+        size = reader.size().scaled(pixels, Qt::KeepAspectRatio);
+    }
+    reader.setScaledSize(size);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        return {};
+    }
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// The picture from the disk cache, else drawn and kept there.
+QPixmap Load(const QString& path, QSize pixels, double devicePixelRatio, Fit fit) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QByteArray svg = file.readAll();
+    const ArtworkCache cache;
+    const QByteArray key = ArtworkCache::Key(svg, pixels, static_cast<int>(fit));
+    std::optional<QImage> image = cache.Find(key);
+    if (!image) {
+        image = Draw(svg, pixels, fit);
+        if (image->isNull()) {
+            return {};
+        }
+        cache.Store(key, *image);
+    }
+    image->setDevicePixelRatio(devicePixelRatio);
+    return QPixmap::fromImage(std::move(*image));
+}
+
+// One set of pixels per picture, size and fit while any image holds them:
+// seven arrows of one kind are drawn once.
+std::shared_ptr<const QtPixels> Shared(const QString& path, QSize pixels, double devicePixelRatio,
+                                       Fit fit) {
+    using Key = std::tuple<QString, int, int, int, int>;
+    static std::map<Key, std::weak_ptr<const QtPixels>> live;
+    const Key key{path, pixels.width(), pixels.height(), qRound(devicePixelRatio * kRatioScale),
+                  static_cast<int>(fit)};
+    if (auto it = live.find(key); it != live.end()) {
+        if (std::shared_ptr<const QtPixels> pixels = it->second.lock()) {
+            return pixels;
+        }
+    }
+    std::erase_if(live, [](const auto& entry) { return entry.second.expired(); });
+    auto made = std::make_shared<const QtPixels>(
+        [path, pixels, devicePixelRatio, fit] { return Load(path, pixels, devicePixelRatio, fit); },
+        fit == Fit::KeepAspect);
+    live[key] = made;
+    if (fit == Fit::KeepAspect) {
+        // Icons are few and small: they stay for the program's life, so a
+        // dialog opened again paints the same pixmaps and Qt's caches of
+        // them are hit rather than filled anew.
+        static std::vector<std::shared_ptr<const QtPixels>> icons;
+        icons.push_back(made);
+    }
+    return made;
+}
+
+QSize DevicePixels(int width, int height, double devicePixelRatio) {
+    return {qRound(width * devicePixelRatio), qRound(height * devicePixelRatio)};
+}
+
 }  // namespace
 
-// Start-up loads some twenty bitmaps; they are drawn side by side on the
-// worker threads while the window goes on setting itself up.
+// Nothing is drawn here: a picture is read from the disk cache, or drawn, the
+// first time it is shown.
 Image RenderBitmap(int resource, int width, int height, double devicePixelRatio) {
-    QString path = BitmapPath(resource);
+    const QString path = BitmapPath(resource);
     if (width <= 0 || height <= 0 || !QFile::exists(path)) {
         return {};
     }
-    const QSize pixels(qRound(width * devicePixelRatio), qRound(height * devicePixelRatio));
-    QFuture<QImage> drawing = QtConcurrent::run([path = std::move(path), pixels, devicePixelRatio] {
-        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QSvgRenderer renderer(path);
-        renderer.setAspectRatioMode(Qt::IgnoreAspectRatio);
-        {
-            QPainter painter(&image);
-            renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
-        }
-        image.setDevicePixelRatio(devicePixelRatio);
-        return image;
-    });
-    return Image(resource, width, height, std::make_shared<QtPixels>(std::move(drawing)));
+    return Image(resource, width, height,
+                 Shared(path, DevicePixels(width, height, devicePixelRatio), devicePixelRatio,
+                        Fit::Stretch));
 }
 
 Image RenderIcon(int resource, double devicePixelRatio) {
@@ -54,14 +123,23 @@ Image RenderIcon(int resource, double devicePixelRatio) {
     if (!QFile::exists(path)) {
         return {};
     }
-    QIcon icon(path);
     constexpr int kSize = kStandardIconSize;
-    QPixmap pixmap = icon.pixmap(QSize(kSize, kSize), devicePixelRatio);
-    if (pixmap.isNull()) {
-        return {};
-    }
     return Image(resource, kSize, kSize,
-                 std::make_shared<QtPixels>(std::move(pixmap), std::move(icon)));
+                 Shared(path, DevicePixels(kSize, kSize, devicePixelRatio), devicePixelRatio,
+                        Fit::KeepAspect));
+}
+
+QIcon WindowIcon(int resource) {
+    // The sizes a window manager is offered when the icon names none.
+    constexpr std::array kSizes{16, 32, 64, 128};
+    QIcon icon;
+    for (int size : kSizes) {
+        const QPixmap pixmap = Load(IconPath(resource), QSize(size, size), 1.0, Fit::KeepAspect);
+        if (!pixmap.isNull()) {
+            icon.addPixmap(pixmap);
+        }
+    }
+    return icon;
 }
 
 std::vector<QPixmap> CutCells(const QPixmap& strip, int cellWidth, int cellHeight) {

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSlider>
+#include <QStyle>
 
 #include "ui/qt/spin_arrows.h"
 
@@ -151,6 +152,40 @@ QtControl MakeControl(const ControlTemplate& tpl, QWidget& parent, QLineEdit* sp
     return control;
 }
 
+namespace {
+
+bool IsLight(const QPalette& palette) {
+    constexpr int kMiddle = 128;
+    return palette.color(QPalette::Window).lightness() >= kMiddle &&
+           palette.color(QPalette::Base).lightness() >= kMiddle &&
+           palette.color(QPalette::WindowText).lightness() < kMiddle &&
+           palette.color(QPalette::Text).lightness() < kMiddle &&
+           palette.color(QPalette::ButtonText).lightness() < kMiddle;
+}
+
+// A complete palette for controls that stand on `brush`: the desktop's own
+// when it already suits the brush, else a whole one that does, so no role
+// (indicator fills, button faces, list text) is left dark on white or light on
+// black.
+QPalette FullPaletteFor(Brush brush, const QPalette& desktop) {
+    const bool wantLight = brush != Brush::Black;
+    if (IsLight(desktop) == wantLight) {
+        return desktop;
+    }
+    if (wantLight) {
+        const QPalette standard = QApplication::style()->standardPalette();
+        return IsLight(standard) ? standard : QPalette(QColor(0xef, 0xef, 0xef));
+    }
+    QPalette dark(QColor(0x35, 0x35, 0x35), QColor(Qt::black));
+    dark.setColor(QPalette::Base, QColor(0x19, 0x19, 0x19));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    return dark;
+}
+
+}  // namespace
+
 void PaintDialog(QWidget& dialog, Brush brush) {
     if (brush == Brush::Default) {
         return;
@@ -164,17 +199,19 @@ void PaintDialog(QWidget& dialog, Brush brush) {
 void PaintControl(QWidget& control, const ControlTemplate& tpl, const CtlColors& colors) {
     if (!IsStatic(tpl)) {
         if (colors.dialog != Brush::Default) {
-            // Not inherited from a painted dialog: buttons and boxes keep their look.
-            QPalette standard = QApplication::palette(&control);
-            standard.setResolveMask(~QPalette::ResolveMask{0});
-            control.setPalette(standard);
+            // Not inherited from a painted dialog: buttons and boxes keep the
+            // light look they have on the default desktop, in the desktop's
+            // own colors where those are light.
+            QPalette palette = FullPaletteFor(Brush::White, QApplication::palette(&control));
+            palette.setResolveMask(~QPalette::ResolveMask{0});
+            control.setPalette(palette);
         }
         return;
     }
     if (colors.statics == Brush::Default) {
         return;
     }
-    QPalette palette = control.palette();
+    QPalette palette = FullPaletteFor(colors.statics, QApplication::palette(&control));
     // Buttons fill with their own background role, boxes with Base.
     for (QPalette::ColorRole role : {QPalette::Window, control.backgroundRole()}) {
         palette.setColor(role, ColorOf(colors.statics));
@@ -186,6 +223,7 @@ void PaintControl(QWidget& control, const ControlTemplate& tpl, const CtlColors&
         palette.setColor(QPalette::Base, ColorOf(colors.statics));
         palette.setColor(QPalette::Text, TextOn(colors.statics));
     }
+    palette.setResolveMask(~QPalette::ResolveMask{0});
     control.setPalette(palette);
     // A frame takes the brush behind its title only.
     control.setAutoFillBackground(tpl.kind != ControlKind::GroupBox);

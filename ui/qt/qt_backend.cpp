@@ -8,6 +8,7 @@
 
 #include "common/signal_pipe.h"
 #include "ui/qt/qt_window.h"
+#include "ui/qt/startup_trace.h"
 
 // The artwork is compiled into this library; a static library's resources
 // must be registered by hand.
@@ -22,6 +23,7 @@ QtBackend::QtBackend() : context_(std::make_unique<QObject>()) {
     // The program ends when its main window's run returns, not when Qt sees
     // its last window close.
     QApplication::setQuitOnLastWindowClosed(false);
+    TraceStartup("window layer ready");
 }
 
 QtBackend::~QtBackend() = default;
@@ -29,6 +31,7 @@ QtBackend::~QtBackend() = default;
 int QtBackend::RunModal(Dialog& dialog, Window* owner) {
     QtWindow* ownerWindow = owner == nullptr ? nullptr : &dynamic_cast<QtWindow&>(*owner);
     auto window = std::make_unique<QtWindow>(*this, dialog, ownerWindow);
+    TraceStartup("window built");
     open_.push_back(window.get());
     // Whatever happens in the handlers, the window leaves the list with its life.
     struct Unlist {

@@ -1,13 +1,12 @@
-// The Qt side of an Image: the rendered pixmap, and for icons the scalable icon.
-// A bitmap may still be drawing on a worker thread; its first use on the
-// window's thread waits for it, and every later use gets the same pixmap.
+// The Qt side of an Image: the pixmap at its final size, and for icons an
+// icon made of it. Both are made at their first use on the window's thread,
+// so a picture that is never shown costs nothing.
 #pragma once
 
-#include <QFuture>
 #include <QIcon>
-#include <QImage>
 #include <QPixmap>
 
+#include <functional>
 #include <utility>
 
 #include "ui/image.h"
@@ -16,23 +15,24 @@ namespace qv::ui {
 
 class QtPixels final : public Image::Pixels {
   public:
-    QtPixels(QPixmap pixmap, QIcon icon) : icon(std::move(icon)), pixmap_(std::move(pixmap)) {}
-    explicit QtPixels(QFuture<QImage> drawing) : drawing_(std::move(drawing)) {}
+    // `isIcon`: the picture stands for a scalable icon.
+    QtPixels(std::function<QPixmap()> draw, bool isIcon)
+        : draw_(std::move(draw)), isIcon_(isIcon) {}
 
     // Only on the window's thread.
     const QPixmap& Pixmap() const {
-        if (drawing_.isValid()) {
-            pixmap_ = QPixmap::fromImage(drawing_.result());
-            drawing_ = {};
+        if (draw_) {
+            pixmap_ = std::exchange(draw_, nullptr)();
         }
         return pixmap_;
     }
-
-    const QIcon icon;
+    // Null for a bitmap.
+    QIcon Icon() const { return isIcon_ ? QIcon(Pixmap()) : QIcon(); }
 
   private:
-    mutable QFuture<QImage> drawing_;
+    mutable std::function<QPixmap()> draw_;
     mutable QPixmap pixmap_;
+    bool isIcon_;
 };
 
 }  // namespace qv::ui

@@ -23,6 +23,7 @@
 #include "ui/qt/qt_backend.h"
 #include "ui/qt/qt_pixels.h"
 #include "ui/qt/spin_arrows.h"
+#include "ui/qt/startup_trace.h"
 
 namespace qv::ui {
 
@@ -66,7 +67,8 @@ Qt::FocusPolicy FocusFor(const ControlTemplate& tpl) {
 QtWindow::QtWindow(QtBackend& backend, Dialog& dialog, QtWindow* owner)
     : QDialog(owner, FlagsFor(dialog.Template(), owner != nullptr)),
       backend_(backend),
-      dialog_(dialog) {
+      dialog_(dialog),
+      timers_([this](int id) { dialog_.OnTimer(id); }) {
     const DialogTemplate& tpl = dialog.Template();
     setFont(QFont(ToQString(tpl.fontFamily), tpl.fontPointSize));
     units_ = BaseUnitsOf(font());
@@ -269,23 +271,38 @@ void QtWindow::KeepOnPicture(const QtControl& picture, int resource) {
 void QtWindow::DrawPendingTemplateImages() {
     const double dpr = devicePixelRatioF();
     for (const QtControl& control : controls_) {
-        if (!control.templateImagePending) {
-            continue;
+        // A hidden control's picture waits until the control shows.
+        if (control.templateImagePending && !control.widget->isHidden()) {
+            DrawTemplateImage(control, dpr);
         }
-        const ControlTemplate& tpl = *control.tpl;
-        if (tpl.kind == ControlKind::Picture) {
-            SetPicture(tpl.id, LoadBitmap(tpl.image));
-        } else if (Has(tpl, style::kBitmap)) {
-            SetButtonImage(tpl.id, LoadBitmap(tpl.image));
-        } else {
-            SetButtonIcon(tpl.id, RenderIcon(tpl.image, dpr));
-        }
+    }
+}
+
+void QtWindow::DrawTemplateImage(const QtControl& control, double dpr) {
+    const ControlTemplate& tpl = *control.tpl;
+    if (tpl.kind == ControlKind::Picture) {
+        SetPicture(tpl.id, LoadBitmap(tpl.image));
+    } else if (Has(tpl, style::kBitmap)) {
+        SetButtonImage(tpl.id, LoadBitmap(tpl.image));
+    } else {
+        SetButtonIcon(tpl.id, RenderIcon(tpl.image, dpr));
     }
 }
 
 void QtWindow::showEvent(QShowEvent* event) {
     DrawPendingTemplateImages();
     QDialog::showEvent(event);
+    TraceStartup("window shown");
+}
+
+void QtWindow::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    if (!painted_) {
+        painted_ = true;
+        // The controls are painted after the window itself.
+        QMetaObject::invokeMethod(
+            this, [] { TraceStartup("first frame painted"); }, Qt::QueuedConnection);
+    }
 }
 
 void QtWindow::moveEvent(QMoveEvent* event) {
@@ -337,6 +354,11 @@ QWidget* QtWindow::Widget(ControlId id) const {
 }
 
 // --- for the backend ---
+
+void QtWindow::RunLoop() {
+    TraceStartup("dialog initialized");
+    exec();
+}
 
 void QtWindow::KeepFocusOnWindow() {
     setFocus(Qt::OtherFocusReason);
@@ -408,7 +430,7 @@ void QtWindow::SetIcon(const Image& icon) {
         setWindowIcon(QIcon());
         return;
     }
-    setWindowIcon(pixels->icon.isNull() ? QIcon(pixels->Pixmap()) : pixels->icon);
+    setWindowIcon(WindowIcon(icon.Resource()));
 }
 
 std::string QtWindow::GetWindowText() const {
@@ -428,7 +450,11 @@ void QtWindow::ShowControl(ControlId id, bool visible) {
     if (!Holds<QWidget>(id)) {
         return;
     }
-    Get(id).widget->setVisible(visible);
+    const QtControl& control = Get(id);
+    control.widget->setVisible(visible);
+    if (visible && control.templateImagePending && isVisible()) {
+        DrawTemplateImage(control, devicePixelRatioF());
+    }
 }
 
 void QtWindow::EnableControl(ControlId id, bool enabled) {
@@ -525,7 +551,7 @@ void QtWindow::SetButtonIcon(ControlId id, const Image& icon) {
     if (pixels == nullptr) {
         button.setIcon(QIcon());
     } else {
-        button.setIcon(pixels->icon.isNull() ? QIcon(pixels->Pixmap()) : pixels->icon);
+        button.setIcon(pixels->Icon());
     }
     button.setIconSize(QSize(icon.Width(), icon.Height()));
 }
@@ -677,21 +703,12 @@ int QtWindow::SpinGetPosition(ControlId id) {
 }
 
 int QtWindow::SetTimer(int id, int milliseconds) {
-    std::unique_ptr<QTimer>& timer = timers_[id];
-    if (timer == nullptr) {
-        timer = std::make_unique<QTimer>();
-        timer->setTimerType(Qt::PreciseTimer);
-        connect(timer.get(), &QTimer::timeout, this, [this, id] { dialog_.OnTimer(id); });
-    }
-    timer->start(std::max(milliseconds, kMinimumTimerMs));  // restarts a running timer
+    timers_.Start(id, std::max(milliseconds, kMinimumTimerMs));  // restarts a running timer
     return id;
 }
 
 void QtWindow::KillTimer(int id) {
-    auto it = timers_.find(id);
-    if (it != timers_.end()) {
-        it->second->stop();
-    }
+    timers_.Stop(id);
 }
 
 Image QtWindow::LoadBitmap(int resource, int width, int height) {

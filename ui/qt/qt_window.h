@@ -5,9 +5,7 @@
 
 #include <QDialog>
 #include <QMessageBox>
-#include <QTimer>
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "ui/dialog.h"
 #include "ui/qt/controls.h"
 #include "ui/qt/dialog_units.h"
+#include "ui/qt/window_timers.h"
 #include "ui/window.h"
 
 namespace qv::ui {
@@ -33,7 +32,7 @@ class QtWindow final : public QDialog, public Window, public ModalWindow {
     Window& AsWindow() override { return *this; }
     void KeepFocusOnWindow() override;
     bool Ended() const override { return result_.has_value(); }
-    void RunLoop() override { exec(); }
+    void RunLoop() override;
     int ModalResult() const override { return result_.value_or(kResultCancel); }
 
     // For the backend: ends an open message box; false when none is open.
@@ -89,6 +88,7 @@ class QtWindow final : public QDialog, public Window, public ModalWindow {
     void moveEvent(QMoveEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     void Build();
@@ -102,6 +102,7 @@ class QtWindow final : public QDialog, public Window, public ModalWindow {
     // The control holding the keyboard focus, kNoControl for none.
     ControlId FocusedControl() const;
     void CentreOnScreen();
+    void DrawTemplateImage(const QtControl& control, double dpr);
 
     const QtControl* Find(ControlId id) const;
     template <typename W>
@@ -115,12 +116,13 @@ class QtWindow final : public QDialog, public Window, public ModalWindow {
     Dialog& dialog_;
     DialogBaseUnits units_;
     std::vector<QtControl> controls_;
-    std::map<int, std::unique_ptr<QTimer>> timers_;
+    WindowTimers timers_;
     QMessageBox* messageBox_ = nullptr;  // while one is open
     std::optional<int> result_;
     // A window of its own (not nested) is centred, its frame included; the
     // frame's size is known only once the window manager has framed it.
     bool centreFramed_ = false;
+    bool painted_ = false;
 };
 
 }  // namespace qv::ui

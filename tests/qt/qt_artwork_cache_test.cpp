@@ -1,0 +1,129 @@
+// Rendered artwork kept on disk: a picture read back is the picture drawn,
+// and a damaged, stale or foreign file is never used but drawn again.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+
+#include <filesystem>
+#include <functional>
+
+#include "res/resource_ids.h"
+#include "support/temp_dir.h"
+#include "ui/qt/artwork.h"
+#include "ui/qt/artwork_cache.h"
+#include "ui/qt/qt_pixels.h"
+
+namespace qv::ui::test {
+namespace {
+
+QImage Picture() {
+    QImage image(QSize(7, 5), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.fillRect(1, 1, 4, 2, QColor(200, 30, 60, 128));
+    return image;
+}
+
+QByteArray Key(int variant = 1) {
+    return ArtworkCache::Key("<svg/>", QSize(7, 5), variant);
+}
+
+QString OnlyFile(const QString& folder) {
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    return files.size() == 1 ? folder + QLatin1Char('/') + files.front() : QString();
+}
+
+void Edit(const QString& path, const std::function<void(QByteArray&)>& change) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    change(bytes);
+    file.resize(0);
+    file.seek(0);
+    file.write(bytes);
+}
+
+TEST(ArtworkCache, APictureComesBackAsItWasStored) {
+    qv::test::TempDir dir;
+    const ArtworkCache cache(QString::fromStdString(dir.Path().string()) + "/a/b");
+    EXPECT_FALSE(cache.Find(Key()).has_value());
+    cache.Store(Key(), Picture());
+    const std::optional<QImage> found = cache.Find(Key());
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(*found, Picture());
+    // Another size, drawing or source is another picture.
+    EXPECT_FALSE(cache.Find(Key(2)).has_value());
+    EXPECT_FALSE(cache.Find(ArtworkCache::Key("<svg />", QSize(7, 5), 1)).has_value());
+    EXPECT_FALSE(cache.Find(ArtworkCache::Key("<svg/>", QSize(7, 6), 1)).has_value());
+}
+
+TEST(ArtworkCache, ADamagedOrForeignFileIsNeverUsed) {
+    struct Case {
+        const char* what;
+        std::function<void(QByteArray&)> change;
+    };
+    const Case cases[] = {
+        {"a pixel changed",
+         [](QByteArray& b) { b[b.size() - 3] = static_cast<char>(b[b.size() - 3] ^ 1); }},
+        {"cut short", [](QByteArray& b) { b.chop(4); }},
+        {"longer", [](QByteArray& b) { b.append("xxxx"); }},
+        {"empty", [](QByteArray& b) { b.clear(); }},
+        {"another width", [](QByteArray& b) { b[28] = 5; }},
+        {"another layout", [](QByteArray& b) { b[7] = 9; }},
+        {"another picture's name", [](QByteArray& b) { b[8] = static_cast<char>(b[8] ^ 0xff); }},
+    };
+    for (const Case& c : cases) {
+        qv::test::TempDir dir;
+        const QString folder = QString::fromStdString(dir.Path().string());
+        const ArtworkCache cache(folder);
+        cache.Store(Key(), Picture());
+        Edit(OnlyFile(folder), c.change);
+        EXPECT_FALSE(cache.Find(Key()).has_value()) << c.what;
+        // Stored again, it is good again.
+        cache.Store(Key(), Picture());
+        EXPECT_EQ(cache.Find(Key()), Picture()) << c.what;
+    }
+}
+
+TEST(ArtworkCache, AFolderThatCannotBeWrittenOnlyMeansDrawingEveryTime) {
+    qv::test::TempDir dir;
+    const QString blocker = QString::fromStdString((dir.Path() / "file").string());
+    QFile(blocker).open(QIODevice::WriteOnly);
+    const ArtworkCache cache(blocker + "/cache");
+    cache.Store(Key(), Picture());
+    EXPECT_FALSE(cache.Find(Key()).has_value());
+    EXPECT_FALSE(ArtworkCache(QString()).Find(Key()).has_value());
+}
+
+// Through the window layer: the first start draws and keeps the picture; a
+// later one reads it; a damaged file is drawn anew with the same pixels.
+TEST(ArtworkCache, BitmapsAreTheSameDrawnReadOrRedrawn) {
+    qv::test::TempDir dir;
+    const QByteArray saved = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(dir.Path().string()));
+    const QString folder = QString::fromStdString(dir.Path().string()) + "/qvusb-demo/artwork";
+    const auto draw = [] {
+        const Image image = RenderBitmap(res::kCapBitmap, 50, 21, 2.0);
+        return image.PixelsAs<QtPixels>()->Pixmap().toImage();
+    };
+    const QImage drawn = draw();
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_EQ(drawn.size(), QSize(100, 42));
+    EXPECT_EQ(drawn.devicePixelRatio(), 2.0);
+    const QString file = OnlyFile(folder);
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_EQ(draw(), drawn);
+    Edit(file, [](QByteArray& b) { b[b.size() / 2] = static_cast<char>(b[b.size() / 2] ^ 0x55); });
+    EXPECT_EQ(draw(), drawn);
+    EXPECT_EQ(draw(), drawn);  // and the file is good again
+    if (saved.isNull()) {
+        qunsetenv("XDG_CACHE_HOME");
+    } else {
+        qputenv("XDG_CACHE_HOME", saved);
+    }
+}
+
+}  // namespace
+}  // namespace qv::ui::test

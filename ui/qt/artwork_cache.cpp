@@ -1,0 +1,128 @@
+#include "ui/qt/artwork_cache.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cstdint>
+#include <cstring>
+
+namespace qv::ui {
+
+namespace {
+
+// Bump when the file layout or the way pictures are drawn changes.
+constexpr char kMagic[8] = {'Q', 'V', 'A', 'R', 'T', '\0', '\0', '\2'};
+constexpr QImage::Format kFormat = QImage::Format_ARGB32_Premultiplied;
+
+struct Header {
+    char magic[8];
+    char key[20];  // the file's own name, so a renamed file is refused
+    std::uint32_t width;
+    std::uint32_t height;
+    std::uint32_t bytesPerLine;
+    std::uint32_t format;
+    std::uint64_t checksum;  // of the pixels
+};
+
+// A fast digest of the size and pixels: enough to tell a truncated or damaged file.
+std::uint64_t Checksum(const Header& header, const uchar* data, std::size_t size) {
+    constexpr std::uint64_t kPrime = 0x100000001b3ULL;
+    std::uint64_t hash = 0xcbf29ce484222325ULL ^ size;
+    hash = (hash ^ ((std::uint64_t{header.width} << 32) | header.height)) * kPrime;
+    std::size_t i = 0;
+    for (; i + sizeof(std::uint64_t) <= size; i += sizeof(std::uint64_t)) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, data + i, sizeof word);
+        hash = (hash ^ word) * kPrime;
+        hash ^= hash >> 29;
+    }
+    for (; i < size; ++i) {
+        hash = (hash ^ data[i]) * kPrime;
+    }
+    return hash;
+}
+
+}  // namespace
+
+ArtworkCache::ArtworkCache() {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (!base.isEmpty()) {
+        folder_ = base + QStringLiteral("/qvusb-demo/artwork");
+    }
+}
+
+QByteArray ArtworkCache::Key(const QByteArray& source, QSize pixels, int variant) {
+    QCryptographicHash digest(QCryptographicHash::Sha1);
+    digest.addData(QByteArrayView(kMagic, sizeof kMagic));
+    const std::int32_t numbers[] = {pixels.width(), pixels.height(), variant,
+                                    static_cast<std::int32_t>(kFormat)};
+    digest.addData(QByteArrayView(reinterpret_cast<const char*>(numbers), sizeof numbers));
+    digest.addData(source);
+    return digest.result();
+}
+
+QString ArtworkCache::PathOf(const QByteArray& key) const {
+    return folder_ + QLatin1Char('/') + QString::fromLatin1(key.toHex()) + QStringLiteral(".art");
+}
+
+std::optional<QImage> ArtworkCache::Find(const QByteArray& key) const {
+    constexpr std::uint32_t kLargest = 1 << 14;
+    if (folder_.isEmpty() || key.size() != sizeof(Header::key)) {
+        return std::nullopt;
+    }
+    QFile file(PathOf(key));
+    Header header{};
+    if (!file.open(QIODevice::ReadOnly) ||
+        file.read(reinterpret_cast<char*>(&header), sizeof header) != sizeof header ||
+        std::memcmp(header.magic, kMagic, sizeof kMagic) != 0 ||
+        std::memcmp(header.key, key.constData(), sizeof header.key) != 0 ||
+        header.format != static_cast<std::uint32_t>(kFormat) || header.width == 0 ||
+        header.height == 0 || header.width > kLargest || header.height > kLargest ||
+        header.bytesPerLine != header.width * 4 ||
+        file.size() != qint64{sizeof header} + qint64{header.bytesPerLine} * header.height) {
+        return std::nullopt;
+    }
+    QImage image(static_cast<int>(header.width), static_cast<int>(header.height), kFormat);
+    if (image.isNull() || image.bytesPerLine() != static_cast<qsizetype>(header.bytesPerLine)) {
+        return std::nullopt;
+    }
+    const auto size = static_cast<qint64>(image.sizeInBytes());
+    if (file.read(reinterpret_cast<char*>(image.bits()), size) != size ||
+        Checksum(header, image.constBits(), static_cast<std::size_t>(size)) != header.checksum) {
+        return std::nullopt;
+    }
+    return image;
+}
+
+void ArtworkCache::Store(const QByteArray& key, const QImage& image) const {
+    if (folder_.isEmpty() || image.isNull() || image.format() != kFormat ||
+        key.size() != sizeof(Header::key) || !QDir().mkpath(folder_)) {
+        return;
+    }
+    Header header{};
+    std::memcpy(header.magic, kMagic, sizeof kMagic);
+    std::memcpy(header.key, key.constData(), sizeof header.key);
+    header.width = static_cast<std::uint32_t>(image.width());
+    header.height = static_cast<std::uint32_t>(image.height());
+    header.bytesPerLine = static_cast<std::uint32_t>(image.bytesPerLine());
+    header.format = static_cast<std::uint32_t>(kFormat);
+    const auto size = static_cast<std::size_t>(image.sizeInBytes());
+    header.checksum = Checksum(header, image.constBits(), size);
+    if (header.bytesPerLine != header.width * 4) {
+        return;
+    }
+    // Written whole under a temporary name, then renamed: a reader sees the
+    // old file, the new one, or none.
+    QSaveFile file(PathOf(key));
+    if (!file.open(QIODevice::WriteOnly)) {
+        return;
+    }
+    file.write(reinterpret_cast<const char*>(&header), sizeof header);
+    file.write(reinterpret_cast<const char*>(image.constBits()), static_cast<qint64>(size));
+    file.commit();
+}
+
+}  // namespace qv::ui

@@ -1,0 +1,11 @@
+// Milestones of the program's start, for profiling it:
+//   QT_LOGGING_RULES=qv.startup.debug=true qvusb-demo
+// prints each with the milliseconds since the program's code was loaded, the
+// CPU time of the process so far (from its start) and the peak memory so far.
+#pragma once
+
+namespace qv::ui {
+
+void TraceStartup(const char* milestone);
+
+}  // namespace qv::ui
