@@ -100,9 +100,9 @@ TEST(Describe, BuzzerTextShowsPatternPitchesAndRepeats) {
     EXPECT_EQ(describeBuzzer(BuzzerSetting{3, 3, 26, 20}, 0),
               "Buzzer: pt2, A 2349.3 Hz / B OFF, 3 times left");
     EXPECT_EQ(describeBuzzer(BuzzerSetting{1, 0, 59, 33}, 5000),
-              "Buzzer: continuous, A default / B 3520.0 Hz, until stopped");
+              "Buzzer: continuous, A default 2489.0 Hz / B 3520.0 Hz, until stopped");
     EXPECT_EQ(describeBuzzer(BuzzerSetting{1, 0, 200, 19}, 0),
-              "Buzzer: continuous, A default / B default, until stopped");
+              "Buzzer: continuous, A default 2489.0 Hz / B default 2489.0 Hz, until stopped");
     EXPECT_EQ(describeLight(0), "off");
     EXPECT_EQ(describeLight(1), "steady");
     EXPECT_EQ(describeLight(5), "LED pt4");
