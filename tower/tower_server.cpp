@@ -217,4 +217,14 @@ void TowerServer::tick() {
     }
 }
 
+void TowerServer::silenceBuzzer() {
+    if (state_.buzzer().code == 0) {
+        return;
+    }
+    state_.stopBuzzer();
+    buzzerSinceMs_ = clock_.elapsed();
+    log_.line("buzzer silenced");
+    emit stateChanged();
+}
+
 }  // namespace qv::tower

@@ -1,0 +1,239 @@
+#include "tower/sound_output.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QIODevice>
+#include <QMediaDevices>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace qv::tower {
+
+FileSoundOutput::FileSoundOutput(const QString& path)
+    : file_(path.toStdString(), BuzzerSynth::kSampleRate) {
+    clock_.start();
+    keepUp_.setInterval(200);
+    connect(&keepUp_, &QTimer::timeout, this, [this] {
+        catchUp();
+        keepUp();
+    });
+}
+
+FileSoundOutput::~FileSoundOutput() {
+    catchUp();
+    file_.close();
+}
+
+void FileSoundOutput::play(const BuzzerSetting& setting) {
+    catchUp();
+    synth_.play(setting);
+    keepUp();
+}
+
+void FileSoundOutput::setMuted(bool muted) {
+    catchUp();
+    synth_.setMuted(muted);
+}
+
+void FileSoundOutput::catchUp() {
+    const std::int64_t due = clock_.nsecsElapsed() / 1000 * BuzzerSynth::kSampleRate / 1'000'000;
+    std::array<std::int16_t, 4096> block{};
+    while (written_ < due) {
+        const auto n = static_cast<std::size_t>(
+            std::min<std::int64_t>(due - written_, static_cast<std::int64_t>(block.size())));
+        synth_.render(std::span(block).first(n));
+        file_.write(std::span<const std::int16_t>(block).first(n));
+        written_ += static_cast<std::int64_t>(n);
+    }
+    if (!file_.ok() && !failed_) {
+        failed_ = true;
+        emit unavailable(tr("cannot write the sound file: %1").arg(error()));
+    }
+}
+
+// While silence is all there is to write, no timer runs: the next command
+// (or the end) fills the gap.
+void FileSoundOutput::keepUp() {
+    if (synth_.idle()) {
+        keepUp_.stop();
+    } else if (!keepUp_.isActive()) {
+        keepUp_.start();
+    }
+}
+
+namespace {
+
+// Hands the sound card whatever it asks for, straight from the synth.
+class SynthSource final : public QIODevice {
+  public:
+    SynthSource(BuzzerSynth& synth, int channels, std::function<void()> onIdle)
+        : synth_(synth), channels_(channels), onIdle_(std::move(onIdle)) {}
+
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return 1 << 20; }
+
+  protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const auto frames = static_cast<std::size_t>(maxSize / (2 * channels_));
+        mono_.resize(frames);
+        synth_.render(mono_);
+        auto* out = reinterpret_cast<std::int16_t*>(data);
+        for (std::size_t i = 0; i < frames; ++i) {
+            for (int c = 0; c < channels_; ++c) {
+                *out++ = mono_[i];
+            }
+        }
+        if (synth_.idle()) {
+            onIdle_();
+        }
+        return static_cast<qint64>(frames) * 2 * channels_;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+  private:
+    BuzzerSynth& synth_;
+    int channels_;
+    std::function<void()> onIdle_;
+    std::vector<std::int16_t> mono_;
+};
+
+// How much the sound card holds ahead: a stop is heard this much later.
+constexpr int kBufferMs = 50;
+// Silence is played this long before the stream is paused, so the fade-out
+// and the card's buffer drain.
+constexpr int kPauseAfterMs = 300;
+
+}  // namespace
+
+// Owns the audio sink; every call runs in the sound thread.
+class SoundWorker final : public QObject {
+  public:
+    explicit SoundWorker(DeviceSoundOutput& owner) : owner_(owner), pauseSoon_(this) {
+        pauseSoon_.setSingleShot(true);
+        pauseSoon_.setInterval(kPauseAfterMs);
+        connect(&pauseSoon_, &QTimer::timeout, this, [this] {
+            if (sink_ && synth_.idle()) {
+                sink_->suspend();
+            }
+        });
+    }
+
+    void open() {
+        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        if (device.isNull()) {
+            fail(QStringLiteral("no audio output device"));
+            return;
+        }
+        QAudioFormat format;
+        format.setSampleRate(BuzzerSynth::kSampleRate);
+        format.setChannelCount(1);
+        format.setSampleFormat(QAudioFormat::Int16);
+        if (!device.isFormatSupported(format)) {
+            format = device.preferredFormat();
+            format.setSampleFormat(QAudioFormat::Int16);
+            if (!device.isFormatSupported(format)) {
+                fail(QStringLiteral("the audio output takes no 16-bit samples"));
+                return;
+            }
+        }
+        synth_ = BuzzerSynth(format.sampleRate());
+        synth_.setMuted(muted_);
+        source_ = std::make_unique<SynthSource>(synth_, format.channelCount(),
+                                                [this] { pauseSoon_.start(); });
+        source_->open(QIODevice::ReadOnly);
+        sink_ = std::make_unique<QAudioSink>(device, format);
+        sink_->setBufferSize(format.bytesForDuration(kBufferMs * 1000));
+        connect(sink_.get(), &QAudioSink::stateChanged, this, [this](QAudio::State) {
+            const QAudio::Error error = sink_->error();
+            if (error == QAudio::OpenError || error == QAudio::FatalError ||
+                error == QAudio::IOError) {
+                fail(QStringLiteral("the audio system refused the stream"));
+            }
+        });
+    }
+
+    void play(const BuzzerSetting& setting) {
+        synth_.play(setting);
+        if (!sink_ || synth_.idle()) {
+            return;
+        }
+        pauseSoon_.stop();
+        if (!started_) {
+            started_ = true;
+            sink_->start(source_.get());
+        } else if (sink_->state() == QAudio::SuspendedState) {
+            sink_->resume();
+        }
+    }
+
+    void setMuted(bool muted) {
+        muted_ = muted;
+        synth_.setMuted(muted);
+    }
+
+    void close() {
+        pauseSoon_.stop();
+        if (sink_) {
+            sink_->disconnect(this);
+            sink_->stop();
+        }
+        sink_.reset();
+        source_.reset();
+    }
+
+  private:
+    void fail(const QString& why) {
+        if (failed_) {
+            return;
+        }
+        failed_ = true;
+        if (sink_) {
+            sink_->disconnect(this);
+        }
+        QMetaObject::invokeMethod(
+            &owner_, [owner = &owner_, why] { emit owner->unavailable(why); },
+            Qt::QueuedConnection);
+    }
+
+    DeviceSoundOutput& owner_;
+    BuzzerSynth synth_;
+    std::unique_ptr<SynthSource> source_;
+    std::unique_ptr<QAudioSink> sink_;
+    // A child, so it moves to the sound thread with the worker.
+    QTimer pauseSoon_;
+    bool started_ = false;
+    bool muted_ = false;
+    bool failed_ = false;
+};
+
+DeviceSoundOutput::DeviceSoundOutput() : worker_(new SoundWorker(*this)) {
+    worker_->moveToThread(&thread_);
+    connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
+    thread_.setObjectName(QStringLiteral("sound"));
+    thread_.start();
+    QMetaObject::invokeMethod(
+        worker_, [w = worker_] { w->open(); }, Qt::QueuedConnection);
+}
+
+DeviceSoundOutput::~DeviceSoundOutput() {
+    QMetaObject::invokeMethod(
+        worker_, [w = worker_] { w->close(); }, Qt::QueuedConnection);
+    thread_.quit();
+    thread_.wait();
+}
+
+void DeviceSoundOutput::play(const BuzzerSetting& setting) {
+    QMetaObject::invokeMethod(
+        worker_, [w = worker_, setting] { w->play(setting); }, Qt::QueuedConnection);
+}
+
+void DeviceSoundOutput::setMuted(bool muted) {
+    QMetaObject::invokeMethod(
+        worker_, [w = worker_, muted] { w->setMuted(muted); }, Qt::QueuedConnection);
+}
+
+}  // namespace qv::tower
