@@ -183,9 +183,12 @@ void TowerWindow::placeOnScreen() {
     placedAt_ = at;
 }
 
+// The client area's corner, not the frame's: before the window is first
+// shown its frame is unknown, so move() places the client area.
 void TowerWindow::rememberPlace() {
-    if (placedAt_ && pos() != *placedAt_) {
-        settings_.setWindowPosition(pos());
+    const QPoint at = geometry().topLeft();
+    if (placedAt_ && (at - *placedAt_).manhattanLength() > 2) {
+        settings_.setWindowPosition(at);
     }
 }
 
