@@ -3,12 +3,12 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
+#include <QElapsedTimer>
 #include <QIODevice>
 #include <QMediaDevices>
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <vector>
 
 namespace qv::tower {
@@ -67,42 +67,12 @@ void FileSoundOutput::keepUp() {
 
 namespace {
 
-// Hands the sound card whatever it asks for, straight from the synth.
-class SynthSource final : public QIODevice {
-  public:
-    SynthSource(BuzzerSynth& synth, int channels, std::function<void()> onIdle)
-        : synth_(synth), channels_(channels), onIdle_(std::move(onIdle)) {}
-
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return 1 << 20; }
-
-  protected:
-    qint64 readData(char* data, qint64 maxSize) override {
-        const auto frames = static_cast<std::size_t>(maxSize / (2 * channels_));
-        mono_.resize(frames);
-        synth_.render(mono_);
-        auto* out = reinterpret_cast<std::int16_t*>(data);
-        for (std::size_t i = 0; i < frames; ++i) {
-            for (int c = 0; c < channels_; ++c) {
-                *out++ = mono_[i];
-            }
-        }
-        if (synth_.idle()) {
-            onIdle_();
-        }
-        return static_cast<qint64>(frames) * 2 * channels_;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-  private:
-    BuzzerSynth& synth_;
-    int channels_;
-    std::function<void()> onIdle_;
-    std::vector<std::int16_t> mono_;
-};
-
 // How much the sound card holds ahead: a stop is heard this much later.
-constexpr int kBufferMs = 50;
+constexpr int kBufferMs = 100;
+// How often the sound thread tops the card's buffer up while it plays. The
+// amount written each time is what the card has room for, so the card's own
+// clock sets the pace; this only has to come round well within kBufferMs.
+constexpr int kFeedMs = 20;
 // Silence is played this long before the stream is paused, so the fade-out
 // and the card's buffer drain.
 constexpr int kPauseAfterMs = 300;
@@ -112,14 +82,10 @@ constexpr int kPauseAfterMs = 300;
 // Owns the audio sink; every call runs in the sound thread.
 class SoundWorker final : public QObject {
   public:
-    explicit SoundWorker(DeviceSoundOutput& owner) : owner_(owner), pauseSoon_(this) {
-        pauseSoon_.setSingleShot(true);
-        pauseSoon_.setInterval(kPauseAfterMs);
-        connect(&pauseSoon_, &QTimer::timeout, this, [this] {
-            if (sink_ && synth_.idle()) {
-                sink_->suspend();
-            }
-        });
+    explicit SoundWorker(DeviceSoundOutput& owner) : owner_(owner), feed_(this) {
+        feed_.setTimerType(Qt::PreciseTimer);
+        feed_.setInterval(kFeedMs);
+        connect(&feed_, &QTimer::timeout, this, &SoundWorker::feed);
     }
 
     void open() {
@@ -142,9 +108,7 @@ class SoundWorker final : public QObject {
         }
         synth_ = BuzzerSynth(format.sampleRate());
         synth_.setMuted(muted_);
-        source_ = std::make_unique<SynthSource>(synth_, format.channelCount(),
-                                                [this] { pauseSoon_.start(); });
-        source_->open(QIODevice::ReadOnly);
+        channels_ = format.channelCount();
         sink_ = std::make_unique<QAudioSink>(device, format);
         sink_->setBufferSize(format.bytesForDuration(kBufferMs * 1000));
         connect(sink_.get(), &QAudioSink::stateChanged, this, [this](QAudio::State) {
@@ -158,16 +122,21 @@ class SoundWorker final : public QObject {
 
     void play(const BuzzerSetting& setting) {
         synth_.play(setting);
-        if (!sink_ || synth_.idle()) {
+        if (!sink_ || failed_ || synth_.idle()) {
             return;
         }
-        pauseSoon_.stop();
-        if (!started_) {
-            started_ = true;
-            sink_->start(source_.get());
+        if (io_ == nullptr) {
+            io_ = sink_->start();
+            if (io_ == nullptr) {
+                fail(QStringLiteral("the audio system refused the stream"));
+                return;
+            }
         } else if (sink_->state() == QAudio::SuspendedState) {
             sink_->resume();
         }
+        silentSince_.invalidate();
+        feed();
+        feed_.start();
     }
 
     void setMuted(bool muted) {
@@ -176,21 +145,47 @@ class SoundWorker final : public QObject {
     }
 
     void close() {
-        pauseSoon_.stop();
+        feed_.stop();
         if (sink_) {
             sink_->disconnect(this);
             sink_->stop();
         }
+        io_ = nullptr;
         sink_.reset();
-        source_.reset();
     }
 
   private:
+    // Fills what the card has room for, straight from the synth.
+    void feed() {
+        if (!sink_ || io_ == nullptr) {
+            return;
+        }
+        const auto frames = static_cast<std::size_t>(sink_->bytesFree() / (2 * channels_));
+        mono_.resize(frames);
+        synth_.render(mono_);
+        frames_.resize(frames * static_cast<std::size_t>(channels_));
+        for (std::size_t i = 0; i < frames_.size(); ++i) {
+            frames_[i] = mono_[i / static_cast<std::size_t>(channels_)];
+        }
+        io_->write(reinterpret_cast<const char*>(frames_.data()),
+                   static_cast<qint64>(frames_.size() * sizeof(std::int16_t)));
+        if (!synth_.idle()) {
+            silentSince_.invalidate();
+        } else if (!silentSince_.isValid()) {
+            silentSince_.start();
+        } else if (silentSince_.elapsed() >= kPauseAfterMs) {
+            // Nothing to play: no wake-ups until the next command.
+            feed_.stop();
+            sink_->suspend();
+        }
+    }
+
     void fail(const QString& why) {
         if (failed_) {
             return;
         }
         failed_ = true;
+        feed_.stop();
         if (sink_) {
             sink_->disconnect(this);
         }
@@ -201,11 +196,14 @@ class SoundWorker final : public QObject {
 
     DeviceSoundOutput& owner_;
     BuzzerSynth synth_;
-    std::unique_ptr<SynthSource> source_;
     std::unique_ptr<QAudioSink> sink_;
+    QIODevice* io_ = nullptr;  // the sink's, valid while it is started
     // A child, so it moves to the sound thread with the worker.
-    QTimer pauseSoon_;
-    bool started_ = false;
+    QTimer feed_;
+    QElapsedTimer silentSince_;
+    std::vector<std::int16_t> mono_;
+    std::vector<std::int16_t> frames_;
+    int channels_ = 1;
     bool muted_ = false;
     bool failed_ = false;
 };

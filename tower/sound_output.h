@@ -61,8 +61,9 @@ class FileSoundOutput final : public SoundOutput {
 
 class SoundWorker;
 
-// The system's default audio output through Qt Multimedia, pulled by the
-// sound card from its own thread. Everything that may wait on the audio
+// The system's default audio output through Qt Multimedia, in a thread of
+// its own that keeps the card's buffer topped up with exactly as many
+// samples as the card has consumed. Everything that may wait on the audio
 // system happens there, so the socket is never held up by it.
 class DeviceSoundOutput final : public SoundOutput {
     Q_OBJECT
