@@ -15,9 +15,9 @@
 namespace qv::tests {
 namespace {
 
-// Runs `calls` in a child process and returns what it wrote on stderr.
-template <typename Calls>
-std::string stderrOf(Calls calls) {
+// Runs the disabled test `name` below in a fresh copy of this program (so
+// the library has said nothing yet) and returns what it wrote on stderr.
+std::string stderrOf(const std::string& name) {
     int fds[2] = {-1, -1};
     EXPECT_EQ(::pipe(fds), 0);
     UniqueFd readEnd(fds[0]);
@@ -25,8 +25,12 @@ std::string stderrOf(Calls calls) {
     const pid_t child = ::fork();
     if (child == 0) {
         ::dup2(writeEnd.get(), STDERR_FILENO);
-        calls();
-        ::_exit(0);
+        std::string filter = "--gtest_filter=NoTowerMessageChild.DISABLED_" + name;
+        std::string disabled = "--gtest_also_run_disabled_tests";
+        std::string self = "/proc/self/exe";
+        char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+        ::execv("/proc/self/exe", argv);
+        ::_exit(127);
     }
     writeEnd.reset();
     std::string text;
@@ -40,15 +44,20 @@ std::string stderrOf(Calls calls) {
     return text;
 }
 
+// Run only by the tests below, in a process of their own.
+TEST(NoTowerMessageChild, DISABLED_OpensThreeTimes) {
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(SLT_Open(), device_status::kUndetected);
+    }
+}
+TEST(NoTowerMessageChild, DISABLED_OpensAndCloses) {
+    EXPECT_EQ(SLT_Open(), device_status::kOnline);
+    SLT_Close();
+}
+
 TEST(NoTowerMessage, OneLineNamingTheSocketAndTheTower) {
     const RuntimeDir runtime;
-    const std::string text = stderrOf([] {
-        for (int i = 0; i < 3; ++i) {
-            if (SLT_Open() != device_status::kUndetected) {
-                ::_exit(3);
-            }
-        }
-    });
+    const std::string text = stderrOf("OpensThreeTimes");
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.find('\n'), text.size() - 1) << text;  // one line, once
     EXPECT_NE(text.find(runtime.socketPath()), std::string::npos) << text;
@@ -59,12 +68,7 @@ TEST(NoTowerMessage, NothingWhileATowerAnswers) {
     const RuntimeDir runtime;
     TowerProcess tower;
     ASSERT_TRUE(tower.waitUntilListening());
-    const std::string text = stderrOf([] {
-        if (SLT_Open() != device_status::kOnline) {
-            ::_exit(3);
-        }
-        SLT_Close();
-    });
+    const std::string text = stderrOf("OpensAndCloses");
     EXPECT_EQ(text, "");
 }
 
