@@ -79,7 +79,11 @@ TowerWindow::TowerWindow(const TowerServer& server, const QString& socketPath, B
 
     nextEdge_.setSingleShot(true);
     nextEdge_.setTimerType(Qt::PreciseTimer);
-    connect(&nextEdge_, &QTimer::timeout, this, &TowerWindow::redraw);
+    connect(&nextEdge_, &QTimer::timeout, this, [this] {
+        view_.refresh();
+        refreshBuzzerText();
+        scheduleNextEdge();
+    });
     repaintSoon_.setSingleShot(true);
     repaintSoon_.setInterval(kFrameMs);
     connect(&repaintSoon_, &QTimer::timeout, this, &TowerWindow::redraw);
@@ -126,7 +130,9 @@ void TowerWindow::scheduleNextEdge() {
     if (next == kNever) {
         nextEdge_.stop();
     } else {
-        nextEdge_.start(static_cast<int>(next));
+        // A millisecond late rather than early: the edge has then passed on
+        // the server's millisecond clock too.
+        nextEdge_.start(static_cast<int>(next) + 1);
     }
 }
 
