@@ -68,11 +68,11 @@ void FileSoundOutput::keepUp() {
 namespace {
 
 // How much the sound card holds ahead: a stop is heard this much later.
-constexpr int kBufferMs = 100;
+constexpr int kBufferMs = 120;
 // How often the sound thread tops the card's buffer up while it plays. The
 // amount written each time is what the card has room for, so the card's own
 // clock sets the pace; this only has to come round well within kBufferMs.
-constexpr int kFeedMs = 20;
+constexpr int kFeedMs = 40;
 // Silence is played this long before the stream is paused, so the fade-out
 // and the card's buffer drain.
 constexpr int kPauseAfterMs = 300;
