@@ -168,6 +168,32 @@ def test_the_tower_comes_back_where_the_user_left_it():
         s.close()
 
 
+def test_the_sound_choice_is_kept():
+    s = session()
+    tower_bin = os.path.join(USR, "bin", "qvusb-virtual-tower")
+    conf = os.path.join(s.config, "qvusb-virtual-tower", "qvusb-virtual-tower.conf")
+    try:
+        tower = subprocess.Popen([tower_bin, "--mute"], env=s.env, stderr=subprocess.DEVNULL)
+        s.procs.append(tower)
+        s.find_window(TOWER_TITLE)
+        time.sleep(0.5)
+        tower.send_signal(signal.SIGTERM)
+        tower.wait(timeout=15)
+        check(not os.path.exists(conf) or "sound=false" not in open(conf).read(),
+              "--mute was kept as the choice for later runs")
+        tower = subprocess.Popen([tower_bin], env=s.env, stderr=subprocess.DEVNULL)
+        s.procs.append(tower)
+        window = s.find_window(TOWER_TITLE)
+        time.sleep(0.5)
+        x, y, _, height = s.geometry(window)
+        s.click_at(x + 18, y + height - 55)  # the Sound box, bottom left
+        wait_for(lambda: os.path.exists(conf) and "sound=false" in open(conf).read(), 10,
+                 "the Sound box's choice in " + conf)
+    finally:
+        s.close()
+
+
 run([test_the_menu_entry_brings_the_tower_online_beside_the_demo,
+     test_the_sound_choice_is_kept,
      test_a_makers_library_starts_no_tower,
      test_the_tower_comes_back_where_the_user_left_it])
