@@ -212,12 +212,19 @@ DeviceSoundOutput::DeviceSoundOutput() : worker_(new SoundWorker(*this)) {
     worker_->moveToThread(&thread_);
     connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
     thread_.setObjectName(QStringLiteral("sound"));
-    thread_.start();
     QMetaObject::invokeMethod(
         worker_, [w = worker_] { w->open(); }, Qt::QueuedConnection);
+    // The thread starts once the event loop runs, after the window is up: a
+    // second thread busy while the main one still sets up its session bus
+    // link (which may fork a helper) is asking for trouble in the C library.
+    QTimer::singleShot(0, this, [this] { thread_.start(); });
 }
 
 DeviceSoundOutput::~DeviceSoundOutput() {
+    if (!thread_.isRunning()) {
+        delete worker_;  // the thread never ran, so it never took the worker
+        return;
+    }
     QMetaObject::invokeMethod(
         worker_, [w = worker_] { w->close(); }, Qt::QueuedConnection);
     thread_.quit();
