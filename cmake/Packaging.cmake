@@ -67,6 +67,17 @@ foreach(qv_page ${PROJECT_SOURCE_DIR}/res/man/qvusb-demo.1
   install(FILES ${QV_PACKAGE_STAGE}/${qv_page_name}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
 
+# The menu's launcher is described on the demo's page.
+file(WRITE ${QV_PACKAGE_STAGE}/qvusb-demo-launch.1 ".so man1/qvusb-demo.1\n")
+execute_process(
+  COMMAND gzip -9 -n -c ${QV_PACKAGE_STAGE}/qvusb-demo-launch.1
+  OUTPUT_FILE ${QV_PACKAGE_STAGE}/qvusb-demo-launch.1.gz
+  RESULT_VARIABLE qv_gzip_result)
+if(NOT qv_gzip_result EQUAL 0)
+  message(FATAL_ERROR "gzip failed on the launcher's manual page: ${qv_gzip_result}")
+endif()
+install(FILES ${QV_PACKAGE_STAGE}/qvusb-demo-launch.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
 # Debian ships shared libraries without the execute bit; CMake does so only
 # where it recognises the platform.
 set(CMAKE_INSTALL_SO_NO_EXE ON)
@@ -97,9 +108,10 @@ blink patterns, and the buzzer started, stopped or sounded a set number of
 times. Every light command is mirrored on screen.
 
 The package holds the panel, the device library it drives the tower through,
-and a virtual tower that stands in for the hardware, so the panel can be
-tried without a device. The command-line tool qvusb-ctl drives the same
-tower from scripts, cron jobs and CI.")
+and a virtual tower that stands in for the hardware (lights and buzzer, heard
+through the audio output), so the panel can be tried without a device; the
+menu entry starts the two together. The command-line tool qvusb-ctl drives
+the same tower from scripts, cron jobs and CI.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The device library sits in a private folder, reached through the program's
 # RUNPATH; dpkg-shlibdeps runs in the package tree and looks there too.

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <mutex>
+
 #include "devlib/frame_io.h"
 #include "link/runtime_dir.h"
 #include "link/unix_socket.h"
@@ -39,6 +42,18 @@ Result fromIo(IoResult io) {
     return Result::Failed;
 }
 
+// Said once per process: a program that retries must not fill its log.
+void sayNoTower(const std::string& socketPath) {
+    static std::once_flag once;
+    std::call_once(once, [&] {
+        std::fprintf(
+            stderr,
+            "libUSB_ZEM_Tower: no virtual tower is listening on %s; start it with "
+            "qvusb-virtual-tower (or \"QV-USB Virtual Tower\" in the menu)\n",
+            socketPath.empty() ? "$XDG_RUNTIME_DIR/qvusb-virtual-tower.sock" : socketPath.c_str());
+    });
+}
+
 }  // namespace
 
 TowerSession& session() {
@@ -52,6 +67,7 @@ Result TowerSession::open() {
 
     const link::RuntimeDir where = link::SocketPathIn(link::DefaultRuntimeDir(false));
     if (where.error == link::RuntimeDirError::Missing) {
+        sayNoTower(where.path);
         return Result::Undetected;
     }
     if (where.error != link::RuntimeDirError::None) {
@@ -59,6 +75,7 @@ Result TowerSession::open() {
     }
     link::Connection connection = link::connectUnix(where.path);
     if (connection.outcome == link::ConnectOutcome::NoListener) {
+        sayNoTower(where.path);
         return Result::Undetected;
     }
     if (connection.outcome != link::ConnectOutcome::Connected) {

@@ -17,12 +17,13 @@ std::string describePitch(std::uint8_t code) {
     if (code == kPitchOffCode) {
         return "OFF";
     }
-    const std::optional<double> hz = PitchHz(code);
-    if (!hz) {
-        return "default";  // 59, and any code outside the table
-    }
     char text[32];
-    std::snprintf(text, sizeof(text), "%.1f Hz", *hz);
+    if (!PitchHz(code)) {
+        // 59, and any code outside the table
+        std::snprintf(text, sizeof(text), "default %.1f Hz", kDefaultToneHz);
+    } else {
+        std::snprintf(text, sizeof(text), "%.1f Hz", *PitchHz(code));
+    }
     return text;
 }
 

@@ -10,7 +10,7 @@ namespace qv::tower {
 
 // "off", "steady", "LED pt1".."LED pt4".
 std::string describeLight(std::uint8_t code);
-// "OFF", "default", or the frequency such as "2349.3 Hz".
+// "OFF", "default 2489.0 Hz", or the frequency such as "2349.3 Hz".
 std::string describePitch(std::uint8_t code);
 // "Buzzer: off", or the pattern, both pitches and how often it still plays,
 // e.g. "Buzzer: pt2, A 2349.3 Hz / B OFF, 3 times left".

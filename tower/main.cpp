@@ -1,17 +1,23 @@
 // The virtual tower: a window that behaves as the USB signal tower would,
 // serving the device library over a local socket.
 #include <QApplication>
-#include <QCommandLineParser>
-#include <QDir>
 #include <QFileInfo>
 
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "common/display_check.h"
 #include "common/file_size_limit.h"
 #include "common/signal_pipe.h"
 #include "link/runtime_dir.h"
 #include "link/unix_socket.h"
+#include "tower/buzzer_sound.h"
+#include "tower/sound_output.h"
+#include "tower/tower_options.h"
 #include "tower/tower_server.h"
+#include "tower/tower_settings.h"
 #include "tower/tower_window.h"
 
 namespace {
@@ -24,9 +30,9 @@ void fail(const QString& message) {
 }
 
 // Where to listen, from --socket or the user's runtime directory; empty on error.
-QString socketPathFrom(const QCommandLineParser& parser, const QCommandLineOption& socketOption) {
-    if (parser.isSet(socketOption)) {
-        return QFileInfo(parser.value(socketOption)).absoluteFilePath();
+QString socketPathFrom(const TowerOptions& options) {
+    if (!options.socketPath.empty()) {
+        return QFileInfo(QString::fromStdString(options.socketPath)).absoluteFilePath();
     }
     const qv::link::RuntimeDir dir = qv::link::DefaultRuntimeDir(true);
     qv::link::ReportRefusedRuntimeDir(dir, "qvusb-virtual-tower");
@@ -72,40 +78,69 @@ bool claim(const QString& path) {
 
 int main(int argc, char** argv) {
     qv::IgnoreFileSizeLimitSignal();
+    // The command line first: --help, --version and mistakes need no display.
+    const TowerOptions options = parseTowerOptions(std::vector<std::string>(argv, argv + argc));
+    switch (options.action) {
+        case TowerOptions::Action::Help:
+            std::fputs(towerHelpText().c_str(), stdout);
+            return 0;
+        case TowerOptions::Action::Version:
+            std::fputs(towerVersionText().c_str(), stdout);
+            return 0;
+        case TowerOptions::Action::Error:
+            std::fprintf(stderr, "qvusb-virtual-tower: %s (see --help)\n", options.error.c_str());
+            return 2;
+        case TowerOptions::Action::Run:
+            break;
+    }
+    if (!qv::DisplayAvailable(argc, argv)) {
+        std::fprintf(stderr, "qvusb-virtual-tower: %s\n", qv::kNoDisplayMessage.data());
+        return 1;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qvusb-virtual-tower"));
     QApplication::setApplicationDisplayName(QStringLiteral("QV-USB Virtual Tower"));
     QApplication::setDesktopFileName(QStringLiteral("qvusb-virtual-tower"));
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Behaves as a USB signal tower for the QV-USB demo program."));
-    parser.addHelpOption();
-    const QCommandLineOption logOption(
-        QStringLiteral("log"), QStringLiteral("Print one line per state change on stdout."));
-    const QCommandLineOption socketOption(QStringLiteral("socket"),
-                                          QStringLiteral("Listen on <path> instead."),
-                                          QStringLiteral("path"));
-    parser.addOption(logOption);
-    parser.addOption(socketOption);
-    parser.process(app);
-
-    const QString path = socketPathFrom(parser, socketOption);
+    const QString path = socketPathFrom(options);
     if (path.isEmpty() || !claim(path)) {
         return 1;
     }
 
-    // A signal quits the normal way, so the socket file is removed.
+    // The recording starts with the tower, so its time line is the tower's.
+    std::unique_ptr<SoundOutput> output;
+    if (!options.audioOut.empty()) {
+        auto file = std::make_unique<FileSoundOutput>(QString::fromStdString(options.audioOut));
+        if (!file->error().isEmpty()) {
+            fail(QStringLiteral("cannot write %1: %2")
+                     .arg(QString::fromStdString(options.audioOut), file->error()));
+            return 1;
+        }
+        output = std::move(file);
+    } else {
+        output = std::make_unique<DeviceSoundOutput>();
+    }
+
+    // A signal quits the normal way, so the socket file is removed and the
+    // sound file closed.
     const qv::SignalPipe quitOnSignal([] { QCoreApplication::quit(); });
-    const TowerLog log(parser.isSet(logOption));
+    const TowerLog log(options.log);
     TowerServer server(log);
     QString error;
     if (!server.listen(path, error)) {
         fail(QStringLiteral("cannot listen on %1: %2").arg(path, error));
         return 1;
     }
-    TowerWindow window(server, path);
+    TowerSettings settings;
+    const bool soundOn = !options.mute && settings.soundOn();
+    BuzzerSound sound(server, std::move(output));
+    sound.setMuted(!soundOn);
+    TowerWindow window(server, path, sound, settings, soundOn);
+    window.placeOnScreen();
     window.show();
     log.line("listening " + path.toStdString());
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    window.rememberPlace();
+    return status;
 }

@@ -45,6 +45,19 @@ inline constexpr std::array<Pattern, 5> kBuzzerPatterns{{
     {"pt4", 1000, {{{0, 250}, {250, 500, true}, {500, 750}, {750, 1000, true}}}, 4},  // warble
 }};
 
+// What the "default" pitch code (and any code the table lacks) sounds at:
+// the middle of the table's octave, 2489.0 Hz.
+inline constexpr int kDefaultTonePosition = 7;
+inline constexpr double kDefaultToneHz = kPitchTable[kDefaultTonePosition].hz;
+
+// The frequency a pitch code sounds at; empty for OFF.
+constexpr std::optional<double> toneHz(std::uint8_t code) {
+    if (code == kPitchOffCode) {
+        return std::nullopt;
+    }
+    return PitchHz(code).value_or(kDefaultToneHz);
+}
+
 // The pulse active `elapsedMs` into a repeating pattern, if any.
 constexpr const Pulse* activePulse(const Pattern& pattern, long long elapsedMs) {
     if (elapsedMs < 0) {
@@ -58,6 +71,22 @@ constexpr const Pulse* activePulse(const Pattern& pattern, long long elapsedMs) 
         }
     }
     return nullptr;
+}
+
+// Milliseconds from `elapsedMs` to the pattern's next edge: a pulse begins
+// or ends, or the cycle starts again. Always at least 1.
+constexpr long long msToNextEdge(const Pattern& pattern, long long elapsedMs) {
+    const long long phase = elapsedMs < 0 ? 0 : elapsedMs % pattern.periodMs;
+    long long next = pattern.periodMs;
+    for (int i = 0; i < pattern.pulseCount; ++i) {
+        const Pulse& pulse = pattern.pulses[static_cast<std::size_t>(i)];
+        for (const long long edge : {pulse.beginMs, pulse.endMs}) {
+            if (edge > phase && edge < next) {
+                next = edge;
+            }
+        }
+    }
+    return elapsedMs < 0 ? -elapsedMs : next - phase;
 }
 
 // Code 0 is dark; codes past the table never reach here, the tower rejects them.

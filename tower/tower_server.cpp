@@ -294,4 +294,14 @@ void TowerServer::onBuzzerEnd() {
     armBuzzerEnd();  // woken a little early
 }
 
+void TowerServer::silenceBuzzer() {
+    if (state_.buzzer().code == 0) {
+        return;
+    }
+    state_.stopBuzzer();
+    buzzerSinceMs_ = clock_.elapsed();
+    log_.line("buzzer silenced");
+    emit stateChanged();
+}
+
 }  // namespace qv::tower

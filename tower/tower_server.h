@@ -39,6 +39,10 @@ class TowerServer : public QObject {
     long long lightElapsedMs(std::size_t unit) const;
     long long buzzerElapsedMs() const;
 
+    // Ends the buzzer as a stop command would, for a client that left for
+    // good without stopping it.
+    void silenceBuzzer();
+
   signals:
     void stateChanged();
     void clientChanged(bool connected);

@@ -1,5 +1,6 @@
 #include "tower/tower_view.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -40,6 +41,13 @@ constexpr int kBaseHeight = 78;
 constexpr int kTowerWidth = 120;
 constexpr int kMargin = 24;
 constexpr int kCaptionWidth = 150;
+
+// Where a unit's glow reaches: repainting this covers every change of the
+// unit going on or off.
+QRect glowArea(const QRectF& body) {
+    const QPointF reach(body.width() * 0.95 + 2, body.height() * 1.1 + 2);
+    return QRectF(body.center() - reach, body.center() + reach).toAlignedRect();
+}
 
 // The light a lit unit throws on its surroundings; painted before any unit
 // so it never veils a neighbour.
@@ -133,6 +141,36 @@ void TowerView::setMounted(const std::array<bool, kUnitCount>& mounted) {
     update();
 }
 
+TowerView::Shown TowerView::now() const {
+    Shown shown;
+    const TowerState& state = server_.state();
+    for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
+        shown.lit[unit] = lightIsOn(state.lights()[unit], server_.lightElapsedMs(unit));
+    }
+    const BuzzerSetting& buzzer = state.buzzer();
+    if (buzzer.code != 0 && buzzer.code <= kMaxBuzzerCode) {
+        const long long elapsed = server_.buzzerElapsedMs();
+        const Pulse* pulse = activePulse(kBuzzerPatterns[buzzer.code - 1u], elapsed);
+        const std::optional<int> left = buzzerRepeatsLeft(buzzer.code, buzzer.count, elapsed);
+        const std::uint8_t pitch = pulse != nullptr && pulse->toneB ? buzzer.pitchB : buzzer.pitchA;
+        shown.sounding = pulse != nullptr && left.value_or(1) > 0 && pitch != kPitchOffCode;
+        shown.toneB = pulse != nullptr && pulse->toneB;
+    }
+    return shown;
+}
+
+void TowerView::refresh() {
+    const Shown next = now();
+    for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
+        if (next.lit[unit] != shown_.lit[unit]) {
+            update(unitAreas_[unit]);
+        }
+    }
+    if (next.sounding != shown_.sounding || next.toneB != shown_.toneB) {
+        update(buzzerArea_);
+    }
+}
+
 QSize TowerView::sizeHint() const {
     return {kTowerWidth + 2 * kMargin + kCaptionWidth + 20,
             kCapHeight + static_cast<int>(kUnitCount) * (kUnitHeight + kRingHeight) + kBaseHeight +
@@ -143,7 +181,7 @@ QSize TowerView::minimumSizeHint() const {
     return sizeHint();
 }
 
-void TowerView::paintEvent(QPaintEvent*) {
+void TowerView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient backdrop(0, 0, 0, height());
@@ -159,15 +197,16 @@ void TowerView::paintEvent(QPaintEvent*) {
 
     // Where each mounted unit's lens sits, top to bottom.
     const TowerState& state = server_.state();
+    const Shown current = now();
     std::array<std::optional<QRectF>, kUnitCount> bodies{};
-    std::array<bool, kUnitCount> lit{};
+    const std::array<bool, kUnitCount>& lit = current.lit;
     double y = top + kCapHeight;
     for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
         if (!mounted_[unit]) {
             continue;
         }
         bodies[unit] = QRectF(left + 3, y + kRingHeight, kTowerWidth - 6, kUnitHeight);
-        lit[unit] = lightIsOn(state.lights()[unit], server_.lightElapsedMs(unit));
+        unitAreas_[unit] = glowArea(*bodies[unit]);
         y += kRingHeight + kUnitHeight;
         if (lit[unit]) {
             paintGlow(p, *bodies[unit], lookOf(unit));
@@ -202,18 +241,22 @@ void TowerView::paintEvent(QPaintEvent*) {
                    Qt::AlignLeft | Qt::AlignVCenter, caption);
     }
 
-    const BuzzerSetting& buzzer = state.buzzer();
-    bool sounding = false;
-    bool toneB = false;
-    if (buzzer.code != 0 && buzzer.code <= kMaxBuzzerCode) {
-        const long long elapsed = server_.buzzerElapsedMs();
-        const Pulse* pulse = activePulse(kBuzzerPatterns[buzzer.code - 1u], elapsed);
-        const std::optional<int> left = buzzerRepeatsLeft(buzzer.code, buzzer.count, elapsed);
-        const std::uint8_t pitch = pulse != nullptr && pulse->toneB ? buzzer.pitchB : buzzer.pitchA;
-        sounding = pulse != nullptr && left.value_or(1) > 0 && pitch != kPitchOffCode;
-        toneB = pulse != nullptr && pulse->toneB;
+    const QRectF base(left - 14, y, kTowerWidth + 28, kBaseHeight);
+    // The base and the waves either side of its grille.
+    buzzerArea_ = base.adjusted(-20, -60, 20, 0).toAlignedRect();
+    paintBase(p, base, current.sounding, current.toneB);
+
+    // Only what this paint reached is now on screen.
+    const QRegion& painted = event->region();
+    for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
+        if (painted.intersects(unitAreas_[unit])) {
+            shown_.lit[unit] = current.lit[unit];
+        }
     }
-    paintBase(p, QRectF(left - 14, y, kTowerWidth + 28, kBaseHeight), sounding, toneB);
+    if (painted.intersects(buzzerArea_)) {
+        shown_.sounding = current.sounding;
+        shown_.toneB = current.toneB;
+    }
 }
 
 }  // namespace qv::tower

@@ -20,6 +20,9 @@ class TowerView : public QWidget {
     explicit TowerView(const TowerServer& server, QWidget* parent = nullptr);
 
     void setMounted(const std::array<bool, kUnitCount>& mounted);
+    // Repaints only what changed since the last paint: a light that went on
+    // or off, the buzzer's grille and waves. Cheap when nothing did.
+    void refresh();
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -27,8 +30,19 @@ class TowerView : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    struct Shown {
+        std::array<bool, kUnitCount> lit{};
+        bool sounding = false;
+        bool toneB = false;
+    };
+    Shown now() const;
+
     const TowerServer& server_;
     std::array<bool, kUnitCount> mounted_{true, true, true, true, true};
+    // What the last paint showed, and where each part lies.
+    Shown shown_;
+    std::array<QRect, kUnitCount> unitAreas_{};
+    QRect buzzerArea_;
 };
 
 }  // namespace qv::tower

@@ -1,13 +1,19 @@
 #include "tower/tower_window.h"
 
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
+#include "tower/buzzer_sound.h"
 #include "tower/describe.h"
 #include "tower/patterns.h"
 #include "tower/tower_server.h"
+#include "tower/tower_settings.h"
 
 namespace qv::tower {
 
@@ -15,7 +21,9 @@ using namespace qv::link;
 
 namespace {
 
-constexpr int kFrameMs = 33;
+constexpr int kFrameMs = 16;
+// Room left between the window's frame and the screen's edge.
+constexpr int kEdgeGap = 16;
 
 QString unitLabel(std::size_t unit) {
     QString name =
@@ -26,53 +34,105 @@ QString unitLabel(std::size_t unit) {
 
 }  // namespace
 
-TowerWindow::TowerWindow(const TowerServer& server, const QString& socketPath, QWidget* parent)
-    : QWidget(parent), server_(server), socketPath_(socketPath), view_(server) {
+TowerWindow::TowerWindow(const TowerServer& server, const QString& socketPath, BuzzerSound& sound,
+                         TowerSettings& settings, bool soundOn, QWidget* parent)
+    : QWidget(parent),
+      server_(server),
+      sound_(sound),
+      settings_(settings),
+      socketPath_(socketPath),
+      view_(server) {
     setWindowTitle(tr("QV-USB Virtual Tower"));
 
-    auto* mountRow = new QHBoxLayout;
-    mountRow->addWidget(new QLabel(tr("Units:"), this));
+    // Two rows of unit boxes keep the window narrow enough to stand beside
+    // the demo's.
+    auto* mountGrid = new QGridLayout;
+    mountGrid->addWidget(new QLabel(tr("Units:"), this), 0, 0);
     for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
         QCheckBox& box = mountBoxes_[unit];
         box.setText(unitLabel(unit));
         box.setChecked(true);
         connect(&box, &QCheckBox::toggled, this, &TowerWindow::onMountChanged);
-        mountRow->addWidget(&box);
+        mountGrid->addWidget(&box, static_cast<int>(unit / 3), static_cast<int>(unit % 3) + 1);
     }
-    mountRow->addStretch();
+    mountGrid->setColumnStretch(4, 1);
 
+    soundBox_.setText(tr("Sound"));
+    soundBox_.setChecked(soundOn);
+    soundBox_.setToolTip(tr("Play the buzzer through the computer's audio output"));
+    connect(&soundBox_, &QCheckBox::toggled, this, [this](bool on) {
+        sound_.setMuted(!on);
+        settings_.setSoundOn(on);
+    });
+    soundLabel_.setWordWrap(true);
+    auto* soundRow = new QHBoxLayout;
+    soundRow->addWidget(&soundBox_);
+    soundRow->addWidget(&soundLabel_, 1);
+
+    statusLabel_.setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(mountRow);
+    layout->addLayout(mountGrid);
     layout->addWidget(&view_, 1);
     layout->addWidget(&buzzerLabel_);
+    layout->addLayout(soundRow);
     layout->addWidget(&statusLabel_);
 
-    const auto repaint = [this] {
-        view_.update();
+    nextEdge_.setSingleShot(true);
+    nextEdge_.setTimerType(Qt::PreciseTimer);
+    connect(&nextEdge_, &QTimer::timeout, this, [this] {
+        view_.refresh();
         refreshBuzzerText();
-    };
-    animation_.setInterval(kFrameMs);
-    connect(&animation_, &QTimer::timeout, this, repaint);
+        scheduleNextEdge();
+    });
     repaintSoon_.setSingleShot(true);
-    repaintSoon_.setInterval(kFrameMs / 2);
-    connect(&repaintSoon_, &QTimer::timeout, this, repaint);
+    repaintSoon_.setInterval(kFrameMs);
+    connect(&repaintSoon_, &QTimer::timeout, this, &TowerWindow::redraw);
     connect(&server, &TowerServer::stateChanged, this, &TowerWindow::onStateChanged);
     connect(&server, &TowerServer::clientChanged, this, &TowerWindow::onClientChanged);
-    onStateChanged();
+    connect(&sound, &BuzzerSound::problemChanged, this, &TowerWindow::onSoundProblem);
+    onSoundProblem(sound.problem());
+    redraw();
     onClientChanged(server.hasClient());
 }
 
 void TowerWindow::onStateChanged() {
-    const TowerState& state = server_.state();
-    const bool blinking = std::any_of(state.lights().begin(), state.lights().end(),
-                                      [](std::uint8_t code) { return code > 1; });
-    if (blinking || state.buzzer().code != 0) {
-        animation_.start();
-    } else {
-        animation_.stop();
-    }
     if (!repaintSoon_.isActive()) {
         repaintSoon_.start();
+    }
+}
+
+void TowerWindow::redraw() {
+    view_.update();
+    refreshBuzzerText();
+    scheduleNextEdge();
+}
+
+// The soonest edge of anything that blinks or beeps; nothing at all when
+// every light is dark or steady and the buzzer is silent or continuous.
+void TowerWindow::scheduleNextEdge() {
+    constexpr long long kNever = std::numeric_limits<long long>::max();
+    long long next = kNever;
+    const TowerState& state = server_.state();
+    for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
+        const std::uint8_t code = state.lights()[unit];
+        if (code > static_cast<std::uint8_t>(LightCode::Steady) && code <= kMaxLightCode) {
+            next = std::min(next,
+                            msToNextEdge(kLightPatterns[code - 1u], server_.lightElapsedMs(unit)));
+        }
+    }
+    const BuzzerSetting& buzzer = state.buzzer();
+    const bool steadyTone =
+        buzzer.code == static_cast<std::uint8_t>(BuzzerCode::Continuous) && buzzer.count == 0;
+    if (buzzer.code != 0 && buzzer.code <= kMaxBuzzerCode && !steadyTone) {
+        next = std::min(next,
+                        msToNextEdge(kBuzzerPatterns[buzzer.code - 1u], server_.buzzerElapsedMs()));
+    }
+    if (next == kNever) {
+        nextEdge_.stop();
+    } else {
+        // A millisecond late rather than early: the edge has then passed on
+        // the server's millisecond clock too.
+        nextEdge_.start(static_cast<int>(next) + 1);
     }
 }
 
@@ -89,11 +149,52 @@ void TowerWindow::onMountChanged() {
     view_.setMounted(mounted);
 }
 
+void TowerWindow::onSoundProblem(const QString& problem) {
+    soundLabel_.setText(problem.isEmpty() ? QString() : tr("Not heard: %1.").arg(problem));
+    soundLabel_.setVisible(!problem.isEmpty());
+}
+
 void TowerWindow::refreshBuzzerText() {
     const QString text =
         QString::fromStdString(describeBuzzer(server_.state().buzzer(), server_.buzzerElapsedMs()));
     if (buzzerLabel_.text() != text) {
         buzzerLabel_.setText(text);
+    }
+}
+
+void TowerWindow::placeOnScreen() {
+    if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {
+        return;  // the compositor places windows
+    }
+    const QSize size = sizeHint();
+    if (const std::optional<QPoint> saved = settings_.windowPosition()) {
+        // Only where the window's top would still be on a screen.
+        const QRect top(*saved, QSize(size.width(), 40));
+        for (const QScreen* screen : QGuiApplication::screens()) {
+            if (screen->availableGeometry().contains(top)) {
+                move(*saved);
+                placedAt_ = *saved;
+                return;
+            }
+        }
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const QPoint at(std::max(area.left(), area.right() - size.width() - kEdgeGap),
+                    area.top() + std::max(0, (area.height() - size.height()) / 2 - kEdgeGap));
+    move(at);
+    placedAt_ = at;
+}
+
+// The client area's corner, not the frame's: before the window is first
+// shown its frame is unknown, so move() places the client area.
+void TowerWindow::rememberPlace() {
+    const QPoint at = geometry().topLeft();
+    if (placedAt_ && (at - *placedAt_).manhattanLength() > 2) {
+        settings_.setWindowPosition(at);
     }
 }
 

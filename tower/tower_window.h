@@ -1,9 +1,12 @@
 // The virtual tower's window: which units are mounted, the tower itself, the
-// buzzer's setting in words, and whether the demo program is connected.
+// buzzer's setting in words, the sound switch, and whether the demo program
+// is connected. It redraws only when what it shows changes: on a command, and
+// at the next edge of a blinking light or the buzzer, never on a frame clock.
 #pragma once
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPoint>
 #include <QTimer>
 #include <QWidget>
 
@@ -14,31 +17,48 @@
 
 namespace qv::tower {
 
+class BuzzerSound;
 class TowerServer;
+class TowerSettings;
 
 class TowerWindow : public QWidget {
     Q_OBJECT
 
   public:
-    TowerWindow(const TowerServer& server, const QString& socketPath, QWidget* parent = nullptr);
+    TowerWindow(const TowerServer& server, const QString& socketPath, BuzzerSound& sound,
+                TowerSettings& settings, bool soundOn, QWidget* parent = nullptr);
+
+    // Where the user last left the window, or beside the demo's (which is
+    // centred on the screen): at the right edge of the screen.
+    void placeOnScreen();
+    // Keeps the position for the next run if the user moved the window.
+    void rememberPlace();
 
   private:
     void onStateChanged();
     void onClientChanged(bool connected);
     void onMountChanged();
+    void onSoundProblem(const QString& problem);
+    void redraw();
+    void scheduleNextEdge();
     void refreshBuzzerText();
 
     const TowerServer& server_;
+    BuzzerSound& sound_;
+    TowerSettings& settings_;
     QString socketPath_;
     std::array<QCheckBox, kUnitCount> mountBoxes_;
     TowerView view_;
     QLabel buzzerLabel_;
+    QCheckBox soundBox_;
+    QLabel soundLabel_;
     QLabel statusLabel_;
-    // Runs only while something blinks or sounds.
-    QTimer animation_;
+    // Fires at the next moment a light or the buzzer picture changes.
+    QTimer nextEdge_;
     // Commands can arrive thousands a second; the window repaints at most
     // once a frame for them instead of once per command.
     QTimer repaintSoon_;
+    std::optional<QPoint> placedAt_;
 };
 
 }  // namespace qv::tower

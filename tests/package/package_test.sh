@@ -157,6 +157,17 @@ else
     fail "the unpacked demo drives the unpacked tower"
 fi
 
+echo "== the menu entry on Xvfb: the demo with the virtual tower beside it"
+check "the launcher's manual page points to the demo's" \
+    sh -c 'zcat "$0" | grep -qx ".so man1/qvusb-demo.1"' "$root/usr/share/man/man1/qvusb-demo-launch.1.gz"
+# A copy of the device library elsewhere stands in for a maker's.
+mkdir -p "$scratch/maker" && cp "$lib" "$scratch/maker/libUSB_ZEM_Tower.so"
+if env -u LD_LIBRARY_PATH python3 "$here/../e2e/menu_start_e2e.py" "$root/usr" "$scratch/maker"; then
+    pass "the menu entry starts the demo with the tower beside it"
+else
+    fail "the menu entry starts the demo with the tower beside it"
+fi
+
 echo "== lintian"
 if command -v lintian >/dev/null; then
     # lintian fails on errors only (or on failing itself); warnings are shown.

@@ -100,12 +100,56 @@ TEST(Describe, BuzzerTextShowsPatternPitchesAndRepeats) {
     EXPECT_EQ(describeBuzzer(BuzzerSetting{3, 3, 26, 20}, 0),
               "Buzzer: pt2, A 2349.3 Hz / B OFF, 3 times left");
     EXPECT_EQ(describeBuzzer(BuzzerSetting{1, 0, 59, 33}, 5000),
-              "Buzzer: continuous, A default / B 3520.0 Hz, until stopped");
+              "Buzzer: continuous, A default 2489.0 Hz / B 3520.0 Hz, until stopped");
     EXPECT_EQ(describeBuzzer(BuzzerSetting{1, 0, 200, 19}, 0),
-              "Buzzer: continuous, A default / B default, until stopped");
+              "Buzzer: continuous, A default 2489.0 Hz / B default 2489.0 Hz, until stopped");
     EXPECT_EQ(describeLight(0), "off");
     EXPECT_EQ(describeLight(1), "steady");
     EXPECT_EQ(describeLight(5), "LED pt4");
+}
+
+}  // namespace
+}  // namespace qv::tower
+
+namespace qv::tower {
+namespace {
+
+// The window sleeps until the next edge of what it shows: each case is a
+// pattern, a time into it, and how long until its output next changes.
+TEST(Patterns, NextEdgeIsWhereThePictureNextChanges) {
+    struct Case {
+        const Pattern& pattern;
+        long long elapsedMs;
+        long long toEdgeMs;
+    };
+    const std::vector<Case> cases{
+        {kLightPatterns[1], 0, 250},     // 2 Hz blink: lit until 250
+        {kLightPatterns[1], 249, 1},     //
+        {kLightPatterns[1], 250, 250},   // dark until the cycle restarts
+        {kLightPatterns[1], 1740, 10},   // several cycles in
+        {kLightPatterns[3], 130, 110},   // double flash: dark 120..240
+        {kLightPatterns[3], 360, 840},   // the long pause after it
+        {kBuzzerPatterns[4], 240, 10},   // warble: A until 250, then B
+        {kBuzzerPatterns[4], 999, 1},    //
+        {kBuzzerPatterns[3], 1499, 1},   // three beeps, the cycle's last ms
+        {kBuzzerPatterns[0], 300, 700},  // continuous: only the cycle's end
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(msToNextEdge(c.pattern, c.elapsedMs), c.toEdgeMs)
+            << c.pattern.name << " at " << c.elapsedMs;
+    }
+    // Walking from edge to edge visits every change of the output and no
+    // moment without one.
+    for (const Pattern& pattern : kBuzzerPatterns) {
+        long long at = 0;
+        while (at < 3 * pattern.periodMs) {
+            const long long next = at + msToNextEdge(pattern, at);
+            for (long long ms = at + 1; ms < next; ++ms) {
+                ASSERT_EQ(activePulse(pattern, ms), activePulse(pattern, at)) << pattern.name;
+            }
+            at = next;
+        }
+    }
 }
 
 }  // namespace

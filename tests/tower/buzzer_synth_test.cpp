@@ -1,0 +1,243 @@
+// The buzzer's samples, decoded: on in the pattern's intervals and silent
+// between them, at the right pitch, for the right number of cycles.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "device/device_codes.h"
+#include "sound_probe.h"
+#include "tower/buzzer_synth.h"
+#include "tower/patterns.h"
+
+namespace qv::tower {
+namespace {
+
+using tests::pitchNear;
+using tests::slice;
+using tests::windowRms;
+
+constexpr int kRate = BuzzerSynth::kSampleRate;
+constexpr int kWindowMs = 5;
+constexpr std::uint8_t kLow = kFirstSemitoneCode;  // 1760.0 Hz
+constexpr std::uint8_t kHigh = kLastSemitoneCode;  // 3520.0 Hz
+// RMS of a full-level tone: the fundamental and both harmonics.
+const double kToneRms =
+    BuzzerSynth::kLevel * 32767.0 / std::sqrt(2.0) * std::sqrt(1.0 + 1.0 / 16 + 1.0 / 64);
+
+std::uint8_t code(BuzzerCode c) {
+    return static_cast<std::uint8_t>(c);
+}
+
+std::vector<std::int16_t> render(BuzzerSynth& synth, int ms, std::size_t chunk = 480) {
+    std::vector<std::int16_t> out(static_cast<std::size_t>(ms) * kRate / 1000);
+    std::span<std::int16_t> rest(out);
+    while (!rest.empty()) {
+        const std::size_t n = std::min(chunk, rest.size());
+        synth.render(rest.first(n));
+        rest = rest.subspan(n);
+    }
+    return out;
+}
+
+std::vector<std::int16_t> play(const BuzzerSetting& setting, int ms) {
+    BuzzerSynth synth;
+    synth.play(setting);
+    return render(synth, ms);
+}
+
+// The pitch a setting sounds at `ms` into its run: empty while silent.
+std::optional<double> expected(const BuzzerSetting& s, long long ms) {
+    const Pattern& pattern = kBuzzerPatterns[s.code - 1u];
+    if (s.count != 0 && ms >= static_cast<long long>(s.count) * pattern.periodMs) {
+        return std::nullopt;
+    }
+    const Pulse* pulse = activePulse(pattern, ms);
+    return pulse == nullptr ? std::nullopt : toneHz(pulse->toneB ? s.pitchB : s.pitchA);
+}
+
+// Every 5 ms window that lies clear of an edge (a fade lasts 3 ms) is at
+// full level inside a tone and exactly silent outside one.
+void expectFollows(const BuzzerSetting& s, const std::vector<std::int16_t>& samples) {
+    const std::vector<double> rms = windowRms(samples, kRate, kWindowMs);
+    int on = 0;
+    int off = 0;
+    for (std::size_t w = 0; w < rms.size(); ++w) {
+        const auto begin = static_cast<long long>(w) * kWindowMs;
+        bool allOn = true;
+        bool allOff = true;
+        for (long long ms = begin - 4; ms < begin + kWindowMs + 1; ++ms) {
+            const bool sounding = ms >= 0 && expected(s, ms).has_value();
+            allOn = allOn && sounding && expected(s, ms) == expected(s, begin);
+            allOff = allOff && !sounding;
+        }
+        if (allOn) {
+            ++on;
+            EXPECT_NEAR(rms[w], kToneRms, kToneRms * 0.05) << "window at " << begin << " ms";
+        } else if (allOff) {
+            ++off;
+            EXPECT_EQ(rms[w], 0.0) << "window at " << begin << " ms";
+        }
+    }
+    EXPECT_GT(on, 0);
+}
+
+TEST(BuzzerSynth, EachPatternSoundsInItsIntervalsAtItsPitches) {
+    for (std::uint8_t c = code(BuzzerCode::Continuous); c <= kMaxBuzzerCode; ++c) {
+        SCOPED_TRACE("buzzer code " + std::to_string(c));
+        const BuzzerSetting s{c, 0, kLow, kHigh};
+        const Pattern& pattern = kBuzzerPatterns[c - 1u];
+        const std::vector<std::int16_t> samples = play(s, 3 * pattern.periodMs);
+        expectFollows(s, samples);
+        // The pitch of each tone, measured inside it, in the second cycle.
+        for (int i = 0; i < pattern.pulseCount; ++i) {
+            const Pulse& pulse = pattern.pulses[static_cast<std::size_t>(i)];
+            const double begin = pattern.periodMs + pulse.beginMs + 5.0;
+            const double end = pattern.periodMs + pulse.endMs - 5.0;
+            const double want = pulse.toneB ? 3520.0 : 1760.0;
+            EXPECT_NEAR(pitchNear(slice(samples, kRate, begin, end), kRate, want), want, 1.0)
+                << "pulse " << i;
+        }
+    }
+}
+
+TEST(BuzzerSynth, TwoShortBeepsAreWhereTheyBelong) {
+    // Independent of the table: pt2 beeps 0-100 ms (A) and 200-300 ms (B).
+    const std::vector<std::int16_t> samples =
+        play({code(BuzzerCode::Pattern2), 0, kLow, kHigh}, 400);
+    const std::vector<double> rms = windowRms(samples, kRate, kWindowMs);
+    for (const int ms : {10, 50, 90, 210, 250, 290}) {
+        EXPECT_GT(rms[static_cast<std::size_t>(ms / kWindowMs)], kToneRms * 0.9) << ms;
+    }
+    for (const int ms : {105, 150, 190, 305, 350, 395}) {
+        EXPECT_EQ(rms[static_cast<std::size_t>(ms / kWindowMs)], 0.0) << ms;
+    }
+    EXPECT_NEAR(pitchNear(slice(samples, kRate, 220, 280), kRate, 3520.0), 3520.0, 1.0);
+}
+
+TEST(BuzzerSynth, PitchCodesOffDefaultAndUnknown) {
+    struct Case {
+        std::uint8_t pitch;
+        std::optional<double> hz;
+    };
+    const std::vector<Case> cases{
+        {kPitchOffCode, std::nullopt},
+        {kDefaultPitchCode, kDefaultToneHz},
+        {200, kDefaultToneHz},  // not in the table: the default
+        {26, 2349.3},
+        {kLastSemitoneCode, 3520.0},
+    };
+    EXPECT_EQ(kDefaultToneHz, 2489.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("pitch code " + std::to_string(c.pitch));
+        const std::vector<std::int16_t> samples =
+            play({code(BuzzerCode::Continuous), 0, c.pitch, c.pitch}, 200);
+        const std::span<const std::int16_t> middle = slice(samples, kRate, 20, 180);
+        if (!c.hz) {
+            EXPECT_EQ(windowRms(middle, kRate, 160)[0], 0.0);
+        } else {
+            EXPECT_NEAR(pitchNear(middle, kRate, *c.hz), *c.hz, 1.0);
+        }
+    }
+    // OFF for A only: the B beeps of pt2 still sound.
+    const BuzzerSetting s{code(BuzzerCode::Pattern2), 0, kPitchOffCode, kHigh};
+    expectFollows(s, play(s, 2000));
+}
+
+TEST(BuzzerSynth, ACountPlaysThePatternThatOftenThenFallsSilent) {
+    for (const int count : {1, 2, 5}) {
+        for (const BuzzerCode c : {BuzzerCode::Continuous, BuzzerCode::Pattern3}) {
+            const BuzzerSetting s{code(c), static_cast<std::uint8_t>(count), kLow, kHigh};
+            const int period = kBuzzerPatterns[s.code - 1u].periodMs;
+            BuzzerSynth synth;
+            synth.play(s);
+            const std::vector<std::int16_t> samples = render(synth, (count + 2) * period);
+            expectFollows(s, samples);
+            const auto tail = slice(samples, kRate, count * period + 4.0, (count + 2) * period);
+            EXPECT_EQ(windowRms(tail, kRate, static_cast<int>(tail.size() * 1000 / kRate))[0], 0.0);
+            EXPECT_TRUE(synth.idle());
+        }
+    }
+}
+
+TEST(BuzzerSynth, StopAndANewCommandEndTheSoundAtOnce) {
+    BuzzerSynth synth;
+    synth.play({code(BuzzerCode::Continuous), 0, kLow, kLow});
+    const std::vector<std::int16_t> before = render(synth, 237);
+    EXPECT_GT(windowRms(slice(before, kRate, 230, 235), kRate)[0], kToneRms * 0.9);
+    synth.stop();
+    const std::vector<std::int16_t> after = render(synth, 100);
+    // Faded out within 3 ms, then nothing.
+    const std::vector<double> rms = windowRms(slice(after, kRate, 3, 100), kRate, 1);
+    EXPECT_EQ(*std::max_element(rms.begin(), rms.end()), 0.0);
+    EXPECT_TRUE(synth.idle());
+
+    // A new command starts its own pattern from the beginning: pt1's tone
+    // straight away, though the previous pattern was in a pause.
+    synth.play({code(BuzzerCode::Pattern2), 0, kLow, kLow});
+    render(synth, 150);
+    synth.play({code(BuzzerCode::Pattern1), 0, kHigh, kHigh});
+    const std::vector<std::int16_t> next = render(synth, 100);
+    EXPECT_GT(windowRms(slice(next, kRate, 5, 95), kRate, 90)[0], kToneRms * 0.9);
+    EXPECT_NEAR(pitchNear(slice(next, kRate, 5, 95), kRate, 3520.0), 3520.0, 1.0);
+}
+
+TEST(BuzzerSynth, EdgesRampInsteadOfClicking) {
+    const std::vector<std::int16_t> samples =
+        play({code(BuzzerCode::Pattern1), 0, kHigh, kHigh}, 1000);
+    const double full = BuzzerSynth::kLevel * 32767.0 * 1.1;
+    // The first millisecond stays far below full level; by 3 ms it is full.
+    const auto first = slice(samples, kRate, 0, 1);
+    for (const std::int16_t v : first) {
+        EXPECT_LT(std::abs(v), full * 0.3);
+    }
+    EXPECT_GT(windowRms(slice(samples, kRate, 3, 8), kRate)[0], kToneRms * 0.95);
+    // The last millisecond before the tone's end at 500 ms (plus the fade)
+    // is quiet again.
+    for (const std::int16_t v : slice(samples, kRate, 502, 503)) {
+        EXPECT_LT(std::abs(v), full * 0.3);
+    }
+    for (const std::int16_t v : samples) {
+        EXPECT_LT(std::abs(v), full);
+    }
+}
+
+TEST(BuzzerSynth, KeepsTimeOverAMinuteWhateverTheBlockSize) {
+    // Tone onsets of pt2 over 60 s, pulled in odd-sized blocks as a sound
+    // card might: each one within a millisecond of its place.
+    BuzzerSynth synth;
+    synth.play({code(BuzzerCode::Pattern2), 0, kLow, kHigh});
+    const std::vector<std::int16_t> samples = render(synth, 60'000, 441);
+    std::vector<double> onsets;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        if (samples[i - 1] == 0 && samples[i] != 0 &&
+            (i < 48 || std::all_of(samples.begin() + static_cast<long>(i) - 48,
+                                   samples.begin() + static_cast<long>(i),
+                                   [](std::int16_t v) { return v == 0; }))) {
+            onsets.push_back(static_cast<double>(i) * 1000.0 / kRate);
+        }
+    }
+    ASSERT_EQ(onsets.size(), 120u);
+    for (std::size_t k = 0; k < onsets.size(); ++k) {
+        const double want = static_cast<double>(k / 2) * 1000.0 + (k % 2 == 0 ? 0.0 : 200.0);
+        EXPECT_NEAR(onsets[k], want, 1.0) << k;
+    }
+}
+
+TEST(BuzzerSynth, MutedKeepsThePatternsTime) {
+    BuzzerSynth synth;
+    synth.setMuted(true);
+    synth.play({code(BuzzerCode::Pattern1), 0, kLow, kLow});
+    const std::vector<std::int16_t> muted = render(synth, 1200);
+    EXPECT_EQ(windowRms(muted, kRate, 1200)[0], 0.0);
+    synth.setMuted(false);
+    // 1.2 s in: pt1 sounds 0-500 ms of each second, so it sounds now.
+    const std::vector<std::int16_t> heard = render(synth, 400);
+    EXPECT_GT(windowRms(slice(heard, kRate, 5, 295), kRate, 290)[0], kToneRms * 0.9);
+    EXPECT_EQ(windowRms(slice(heard, kRate, 305, 400), kRate, 95)[0], 0.0);
+}
+
+}  // namespace
+}  // namespace qv::tower

@@ -1,0 +1,117 @@
+#include "tower/buzzer_synth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "tower/patterns.h"
+
+namespace qv::tower {
+
+namespace {
+
+// A piezo-like tone: the fundamental with its third and fifth harmonics at a
+// quarter and an eighth, a softened square wave. Both harmonics stay below
+// the Nyquist frequency for every pitch of the table at 44.1 kHz and up.
+// sin 3x and sin 5x come from sin x (Chebyshev), one sine per sample.
+double voice(double cycles) {
+    const double s = std::sin(2.0 * std::numbers::pi * cycles);
+    const double s2 = s * s;
+    const double third = s * (3.0 - 4.0 * s2);
+    const double fifth = s * (5.0 - 20.0 * s2 + 16.0 * s2 * s2);
+    return s + 0.25 * third + 0.125 * fifth;
+}
+
+// A smooth ramp (smoothstep) from a linear position.
+double shaped(double gain) {
+    return gain * gain * (3.0 - 2.0 * gain);
+}
+
+}  // namespace
+
+BuzzerSynth::BuzzerSynth(int sampleRate)
+    : rate_(sampleRate), fadeStep_(1000.0 / (kFadeMs * sampleRate)) {}
+
+std::int64_t BuzzerSynth::msToSamples(long long ms) const {
+    return static_cast<std::int64_t>(ms) * rate_ / 1000;
+}
+
+void BuzzerSynth::play(const BuzzerSetting& setting) {
+    setting_ = setting;
+    playing_ = setting.code != 0 && setting.code <= kMaxBuzzerCode;
+    position_ = 0;
+    if (playing_) {
+        periodSamples_ = msToSamples(kBuzzerPatterns[setting.code - 1u].periodMs);
+    }
+}
+
+// What should sound at the current position, and for how many samples more.
+BuzzerSynth::Target BuzzerSynth::target() const {
+    const Pattern& pattern = kBuzzerPatterns[setting_.code - 1u];
+    const std::int64_t phase = position_ % periodSamples_;
+    std::int64_t until = periodSamples_;
+    for (int i = 0; i < pattern.pulseCount; ++i) {
+        const Pulse& pulse = pattern.pulses[static_cast<std::size_t>(i)];
+        const std::int64_t begin = msToSamples(pulse.beginMs);
+        const std::int64_t end = msToSamples(pulse.endMs);
+        if (phase >= begin && phase < end) {
+            const std::optional<double> hz =
+                toneHz(pulse.toneB ? setting_.pitchB : setting_.pitchA);
+            return {hz.has_value(), hz.value_or(0.0), end - phase};
+        }
+        if (begin > phase) {
+            until = std::min(until, begin);
+        }
+    }
+    return {false, 0.0, until - phase};
+}
+
+void BuzzerSynth::render(std::span<std::int16_t> out) {
+    while (!out.empty()) {
+        if (idle()) {
+            std::fill(out.begin(), out.end(), std::int16_t{0});
+            return;
+        }
+        Target now{false, 0.0, static_cast<std::int64_t>(out.size())};
+        if (playing_) {
+            now = target();
+            // A counted pattern ends after its last cycle.
+            if (setting_.count != 0) {
+                const std::int64_t end = periodSamples_ * setting_.count;
+                now.samples = std::min(now.samples, end - position_);
+            }
+        }
+        const auto n = static_cast<std::size_t>(
+            std::min<std::int64_t>(now.samples, static_cast<std::int64_t>(out.size())));
+        const bool on = now.on && !muted_;
+        if (now.on) {
+            // Changing pitch keeps the phase, so A to B needs no fade.
+            hz_ = now.hz;
+        }
+        if (!on && gain_ == 0.0) {
+            std::fill_n(out.begin(), n, std::int16_t{0});
+        } else {
+            const double step = hz_ / rate_;
+            for (std::size_t i = 0; i < n; ++i) {
+                gain_ = on ? std::min(1.0, gain_ + fadeStep_) : std::max(0.0, gain_ - fadeStep_);
+                const double sample = kLevel * shaped(gain_) * voice(phase_);
+                out[i] = static_cast<std::int16_t>(std::lround(sample * 32767.0));
+                phase_ += step;
+                phase_ -= std::floor(phase_);
+            }
+        }
+        if (gain_ == 0.0) {
+            // The next tone starts at a zero crossing.
+            phase_ = 0.0;
+        }
+        out = out.subspan(n);
+        if (playing_) {
+            position_ += static_cast<std::int64_t>(n);
+            if (setting_.count != 0 && position_ >= periodSamples_ * setting_.count) {
+                playing_ = false;
+            }
+        }
+    }
+}
+
+}  // namespace qv::tower

@@ -1,0 +1,63 @@
+// The buzzer's voice: turns a buzzer setting into 16-bit samples, following
+// the tower's buzzer patterns sample by sample. No Qt and no clock of its own:
+// whoever pulls the samples (the sound card or the --audio-out file) is the
+// clock, so the rhythm cannot drift from what is heard.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "tower/patterns.h"
+#include "tower/tower_state.h"
+
+namespace qv::tower {
+
+class BuzzerSynth {
+  public:
+    static constexpr int kSampleRate = 48000;
+    // Every tone edge ramps over this long, so starts and stops do not click.
+    static constexpr double kFadeMs = 3.0;
+    // Peak level of the fundamental, as a fraction of full scale (about
+    // -12 dBFS): clearly audible, never harsh.
+    static constexpr double kLevel = 0.25;
+
+    explicit BuzzerSynth(int sampleRate = kSampleRate);
+
+    // Starts `setting` from the beginning of its pattern at the next sample;
+    // code 0 (or one past the table) stops. Either way the previous sound
+    // ends at once (within one fade).
+    void play(const BuzzerSetting& setting);
+    void stop() { play(BuzzerSetting{}); }
+    // Muted, the pattern keeps its time but nothing is heard.
+    void setMuted(bool muted) { muted_ = muted; }
+    bool muted() const { return muted_; }
+
+    // The next samples of the stream.
+    void render(std::span<std::int16_t> out);
+    // Nothing sounds now and nothing will until the next play(): the output
+    // is silence from here on.
+    bool idle() const { return !playing_ && gain_ == 0.0; }
+    int sampleRate() const { return rate_; }
+
+  private:
+    struct Target {
+        bool on = false;
+        double hz = 0.0;
+        std::int64_t samples = 0;  // how long it holds
+    };
+    Target target() const;
+    std::int64_t msToSamples(long long ms) const;
+
+    int rate_;
+    double fadeStep_;
+    BuzzerSetting setting_;
+    bool playing_ = false;
+    bool muted_ = false;
+    std::int64_t position_ = 0;  // samples since play()
+    std::int64_t periodSamples_ = 1;
+    double hz_ = 0.0;
+    double phase_ = 0.0;  // in cycles, [0, 1)
+    double gain_ = 0.0;   // ramp position, 0 silent .. 1 full
+};
+
+}  // namespace qv::tower

@@ -1,0 +1,141 @@
+#include "tower/tower_options.h"
+
+#include <QCommandLineParser>
+#include <QStringList>
+
+#include <array>
+#include <string_view>
+
+namespace qv::tower {
+
+namespace {
+
+// QGuiApplication's and QApplication's standard options (and those of the
+// X11 platform), with or without a value.
+constexpr std::array<std::string_view, 14> kQtOptionsWithValue{"platform",
+                                                               "platformpluginpath",
+                                                               "platformtheme",
+                                                               "plugin",
+                                                               "qwindowgeometry",
+                                                               "qwindowicon",
+                                                               "qwindowtitle",
+                                                               "display",
+                                                               "geometry",
+                                                               "style",
+                                                               "stylesheet",
+                                                               "session",
+                                                               "name",
+                                                               "title"};
+constexpr std::array<std::string_view, 6> kQtFlags{"reverse", "widgetcount", "nograb",
+                                                   "dograb",  "sync",        "qmljsdebugger"};
+
+template <std::size_t N>
+bool among(const std::array<std::string_view, N>& names, std::string_view name) {
+    for (const std::string_view n : names) {
+        if (n == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Drops Qt's options (one or two dashes, "-style=x" or "-style x").
+std::vector<std::string> withoutQtOptions(const std::vector<std::string>& args) {
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        if (i == 0 || !arg.starts_with('-') || arg == "-" || arg == "--") {
+            kept.push_back(args[i]);
+            continue;
+        }
+        arg.remove_prefix(arg.starts_with("--") ? 2 : 1);
+        const std::size_t equals = arg.find('=');
+        const std::string_view name = arg.substr(0, equals);
+        if (among(kQtFlags, name)) {
+            continue;
+        }
+        if (among(kQtOptionsWithValue, name)) {
+            if (equals == std::string_view::npos) {
+                ++i;  // the value follows
+            }
+            continue;
+        }
+        kept.push_back(args[i]);
+    }
+    return kept;
+}
+
+}  // namespace
+
+TowerOptions parseTowerOptions(const std::vector<std::string>& args) {
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, {});
+    const QCommandLineOption version(QStringLiteral("version"), {});
+    const QCommandLineOption log(QStringLiteral("log"), {});
+    const QCommandLineOption mute(QStringLiteral("mute"), {});
+    const QCommandLineOption socket(QStringLiteral("socket"), {}, QStringLiteral("path"));
+    const QCommandLineOption audioOut(QStringLiteral("audio-out"), {}, QStringLiteral("file"));
+    parser.addOptions({help, version, log, mute, socket, audioOut});
+
+    QStringList list;
+    for (const std::string& arg : withoutQtOptions(args)) {
+        list << QString::fromLocal8Bit(arg.c_str());
+    }
+    if (list.isEmpty()) {
+        list << QStringLiteral("qvusb-virtual-tower");
+    }
+    TowerOptions options;
+    if (!parser.parse(list)) {
+        options.action = TowerOptions::Action::Error;
+        options.error = parser.errorText().toStdString();
+        if (options.error.ends_with('.')) {
+            options.error.pop_back();
+        }
+        return options;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        options.action = TowerOptions::Action::Error;
+        options.error =
+            "unexpected argument '" + parser.positionalArguments().constFirst().toStdString() + "'";
+        return options;
+    }
+    if (parser.isSet(help)) {
+        options.action = TowerOptions::Action::Help;
+    } else if (parser.isSet(version)) {
+        options.action = TowerOptions::Action::Version;
+    }
+    options.log = parser.isSet(log);
+    options.mute = parser.isSet(mute);
+    options.socketPath = parser.value(socket).toStdString();
+    options.audioOut = parser.value(audioOut).toStdString();
+    if (parser.isSet(audioOut) && options.audioOut.empty()) {
+        options.action = TowerOptions::Action::Error;
+        options.error = "--audio-out needs a file name";
+    }
+    return options;
+}
+
+std::string towerHelpText() {
+    return "Usage: qvusb-virtual-tower [options]\n"
+           "Behaves as a USB signal tower for the QV-USB demo program: shows its lights\n"
+           "and sounds its buzzer, serving the bundled device library over a socket.\n"
+           "\n"
+           "Options:\n"
+           "  --log               Print one line per state change on stdout.\n"
+           "  --socket <path>     Listen on <path> instead of\n"
+           "                      $XDG_RUNTIME_DIR/qvusb-virtual-tower.sock.\n"
+           "  --mute              Start with the sound off (the window's Sound box).\n"
+           "  --audio-out <file>  Write the buzzer's sound to <file> (WAV, 16-bit mono,\n"
+           "                      48 kHz) from start to quit instead of playing it.\n"
+           "  -h, --help          Show this help and exit.\n"
+           "  --version           Show the version and exit.\n"
+           "\n"
+           "Qt's standard options, such as -platform or -style, are accepted too.\n";
+}
+
+std::string towerVersionText() {
+    return "qvusb-virtual-tower " QV_VERSION "\n";
+}
+
+}  // namespace qv::tower

@@ -1,0 +1,26 @@
+// The tower's command line, read before any GUI starts so that --help,
+// --version and mistakes need no display. Qt's own options (-platform,
+// -style, ...) are left for QApplication.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qv::tower {
+
+struct TowerOptions {
+    enum class Action { Run, Help, Version, Error };
+    Action action = Action::Run;
+    std::string error;  // for Action::Error: one line, no program name
+    bool log = false;
+    bool mute = false;
+    std::string socketPath;  // empty: the runtime folder's
+    std::string audioOut;    // empty: the sound card
+};
+
+TowerOptions parseTowerOptions(const std::vector<std::string>& args);
+
+std::string towerHelpText();
+std::string towerVersionText();
+
+}  // namespace qv::tower
