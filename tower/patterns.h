@@ -27,13 +27,14 @@ struct Pattern {
     int pulseCount = 0;
 };
 
-// Light codes 1..5: steady, then four blink patterns told apart by rhythm.
+// Light codes 1..5: steady, then four blink patterns told apart by rhythm,
+// the same rhythms the demo's panel blinks them in.
 inline constexpr std::array<Pattern, 5> kLightPatterns{{
     {"steady", 1000, {{{0, 1000}}}, 1},
-    {"LED pt1", 500, {{{0, 250}}}, 1},               // 2 Hz even blink
-    {"LED pt2", 1000, {{{0, 500}}}, 1},              // 1 Hz even blink
-    {"LED pt3", 1200, {{{0, 120}, {240, 360}}}, 2},  // double flash, then a pause
-    {"LED pt4", 1000, {{{0, 80}}}, 1},               // one short flash per second
+    {"LED pt1", 500, {{{0, 250}}}, 1},              // 2 Hz even blink
+    {"LED pt2", 1000, {{{0, 500}}}, 1},             // 1 Hz even blink
+    {"LED pt3", 1000, {{{0, 80}, {250, 330}}}, 2},  // two quick flashes, then a pause
+    {"LED pt4", 500, {{{0, 100}}}, 1},              // a short flash every half second
 }};
 
 // Buzzer codes 1..5: continuous, then four sound patterns.

@@ -7,19 +7,14 @@
 #include <cstdint>
 #include <string>
 
+#include "device/device_codes.h"
 #include "device/pitch_table.h"
 #include "link/tower_protocol.h"
 
 namespace qv::tower {
 
-inline constexpr std::uint8_t kFirstUnitCode = 10;
-inline constexpr std::size_t kUnitCount = 5;
-
-// Top to bottom as mounted by default.
-enum class UnitColor : std::uint8_t { Red, Yellow, Green, Blue, Clear };
-
-inline constexpr std::array<std::string_view, kUnitCount> kUnitNames{"red", "yellow", "green",
-                                                                     "blue", "clear"};
+inline constexpr std::uint8_t kFirstUnitCode = kUnitCode[0];
+inline constexpr std::size_t kUnitCount = kColorCount;
 
 struct BuzzerSetting {
     std::uint8_t code = 0;
@@ -35,7 +30,6 @@ class TowerState {
     link::Status apply(const link::Request& request);
     void reset();
 
-    std::uint8_t light(UnitColor unit) const { return lights_[static_cast<std::size_t>(unit)]; }
     const std::array<std::uint8_t, kUnitCount>& lights() const { return lights_; }
     const BuzzerSetting& buzzer() const { return buzzer_; }
     // A counted pattern ran out: the buzzer falls silent.

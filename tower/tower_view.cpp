@@ -233,8 +233,8 @@ void TowerView::paintEvent(QPaintEvent* event) {
 
         const std::uint8_t code = state.lights()[unit];
         const QString caption = QStringLiteral("%1  %2").arg(
-            QString::fromUtf8(kUnitNames[unit].data(),
-                              static_cast<qsizetype>(kUnitNames[unit].size())),
+            QString::fromUtf8(kColorWords[unit].data(),
+                              static_cast<qsizetype>(kColorWords[unit].size())),
             QString::fromStdString(describeLight(code)));
         p.setPen(code == 0 ? QColor(140, 145, 150) : QColor(230, 232, 235));
         p.drawText(QRectF(left + kTowerWidth + 16, body.top(), kCaptionWidth - 16, kUnitHeight),

@@ -127,8 +127,8 @@ TEST(Patterns, NextEdgeIsWhereThePictureNextChanges) {
         {kLightPatterns[1], 249, 1},     //
         {kLightPatterns[1], 250, 250},   // dark until the cycle restarts
         {kLightPatterns[1], 1740, 10},   // several cycles in
-        {kLightPatterns[3], 130, 110},   // double flash: dark 120..240
-        {kLightPatterns[3], 360, 840},   // the long pause after it
+        {kLightPatterns[3], 130, 120},   // double flash: dark 80..250
+        {kLightPatterns[3], 360, 640},   // the long pause after it
         {kBuzzerPatterns[4], 240, 10},   // warble: A until 250, then B
         {kBuzzerPatterns[4], 999, 1},    //
         {kBuzzerPatterns[3], 1499, 1},   // three beeps, the cycle's last ms
