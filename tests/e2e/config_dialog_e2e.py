@@ -5,6 +5,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
 from harness import MAIN_TITLE, Session, check, run, wait_for  # noqa: E402
 
 DEMO, RECORDING_LIB_DIR = sys.argv[1], sys.argv[2]
@@ -71,10 +72,7 @@ def open_config(s, main):
 
 def close_main(s, demo, main):
     s.key(main, "alt+F4")
-    try:
-        status = demo.wait(timeout=15)
-    except Exception:
-        raise AssertionError("the program did not end")
+    status = harness.wait_exit(demo)
     check(status == 0, f"exit status {status}")
     with open(s.settings_file(), "rb") as f:
         return f.read()

@@ -12,6 +12,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
 from harness import MAIN_TITLE, Session, check, run, wait_for  # noqa: E402
 
 DEMO, RECORDING_LIB_DIR = sys.argv[1], sys.argv[2]
@@ -31,10 +32,7 @@ def start_demo(s, preexec_fn=None, env=None):
 
 
 def wait_exit(proc, timeout=20):
-    try:
-        return proc.wait(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        raise AssertionError("the program did not end")
+    return harness.wait_exit(proc, timeout)
 
 
 def folder_entries(s):

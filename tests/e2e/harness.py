@@ -228,3 +228,14 @@ def run(tests):
             print("FAIL", test.__name__ + ":", error, flush=True)
     print(f"{passed} passed, {failed} failed, {skipped} skipped", flush=True)
     sys.exit(1 if failed else SKIPPED if skipped and not passed else 0)
+
+
+def wait_exit(proc, timeout=20):
+    """The program's exit status; what it said on stderr is shown when that is not 0."""
+    try:
+        status = proc.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise AssertionError("the program did not end")
+    if status != 0 and proc.stderr is not None:
+        sys.stderr.write(proc.stderr.read().decode(errors="replace")[-4000:])
+    return status

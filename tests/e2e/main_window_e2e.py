@@ -8,6 +8,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
 from harness import MAIN_TITLE, Session, check, run, wait_for  # noqa: E402
 
 DEMO, RECORDING_LIB_DIR = sys.argv[1], sys.argv[2]
@@ -33,11 +34,8 @@ def tier_center(geometry, position):
     return x + tower_width // 2, y + tower_height // 2
 
 
-def wait_exit(proc, timeout=15):
-    try:
-        return proc.wait(timeout=timeout)
-    except Exception:
-        raise AssertionError("the program did not end")
+def wait_exit(proc, timeout=20):
+    return harness.wait_exit(proc, timeout)
 
 
 def test_start_press_and_close():
