@@ -44,6 +44,8 @@ def wait_for(predicate, timeout, what):
 
 
 class Session:
+    SCREEN = "1280x1024x24"  # width x height x depth of the private display
+
     def __init__(self, demo, recording_lib_dir=None, results=None, wayland=False):
         self.demo = demo
         self.root = tempfile.mkdtemp(prefix="qv-e2e-")
@@ -72,7 +74,7 @@ class Session:
     def _start_display(self):
         read_fd, write_fd = os.pipe()
         xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.SCREEN,
              "-nolisten", "tcp"],
             pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)

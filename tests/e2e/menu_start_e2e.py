@@ -39,23 +39,7 @@ class WideSession(Session):
     (825 px wide) leaves room for the tower on either side only from about
     1250 px up."""
 
-    def _start_display(self):
-        read_fd, write_fd = os.pipe()
-        xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24",
-             "-nolisten", "tcp"],
-            pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        self.procs.append(xvfb)
-        with os.fdopen(read_fd, "rb") as f:
-            number = f.readline().strip()
-        check(number, "Xvfb did not start")
-        display = ":" + number.decode()
-        wm = subprocess.Popen(["openbox", "--sm-disable"], env=dict(os.environ, DISPLAY=display),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.procs.append(wm)
-        time.sleep(0.5)
-        return display
+    SCREEN = "1920x1080x24"
 
 
 def session():
