@@ -6,54 +6,6 @@ namespace qv {
 
 namespace {
 
-// How an option of Qt's takes its value: as the next argument, after "=", or
-// either way.
-enum class Value { None, Next, Equals, Either };
-
-struct QtOption {
-    std::string_view name;  // without its leading dashes
-    Value value;
-};
-
-// The options QGuiApplication and QApplication read and take out of the
-// command line themselves (X11 ones included); they may start with one dash or
-// two.
-constexpr std::array kQtOptions{
-    QtOption{"platform", Value::Next},
-    QtOption{"platformpluginpath", Value::Next},
-    QtOption{"platformtheme", Value::Next},
-    QtOption{"plugin", Value::Next},
-    QtOption{"qwindowgeometry", Value::Next},
-    QtOption{"qwindowtitle", Value::Next},
-    QtOption{"qwindowicon", Value::Next},
-    QtOption{"style", Value::Either},
-    QtOption{"stylesheet", Value::Either},
-    QtOption{"session", Value::Next},
-    QtOption{"display", Value::Next},
-    QtOption{"geometry", Value::Next},
-    QtOption{"title", Value::Next},
-    QtOption{"name", Value::Next},
-    QtOption{"visual", Value::Next},
-    QtOption{"ncols", Value::Next},
-    QtOption{"qmljsdebugger", Value::Equals},
-    QtOption{"reverse", Value::None},
-    QtOption{"widgetcount", Value::None},
-    QtOption{"nograb", Value::None},
-    QtOption{"dograb", Value::None},
-    QtOption{"sync", Value::None},
-    QtOption{"cmap", Value::None},
-    QtOption{"testability", Value::None},
-};
-
-const QtOption* FindQtOption(std::string_view name) {
-    for (const QtOption& option : kQtOptions) {
-        if (option.name == name) {
-            return &option;
-        }
-    }
-    return nullptr;
-}
-
 StartRequest Refuse(std::string error) {
     return StartRequest{StartAction::Refuse, std::move(error), {}};
 }
@@ -83,13 +35,14 @@ StartRequest ReadCommandLine(std::span<const std::string_view> args) {
             hasValue = true;
         }
         const QtOption* option = FindQtOption(name);
-        const bool fits = option != nullptr && (hasValue ? option->value == Value::Equals ||
-                                                               option->value == Value::Either
-                                                         : option->value != Value::Equals);
+        const bool fits =
+            option != nullptr && (hasValue ? option->value == QtOptionValue::Equals ||
+                                                 option->value == QtOptionValue::Either
+                                           : option->value != QtOptionValue::Equals);
         if (!fits) {
             return Refuse("unknown option '" + std::string(arg) + "' (see --help)");
         }
-        if (!hasValue && option->value != Value::None) {
+        if (!hasValue && option->value != QtOptionValue::None) {
             if (i + 1 >= args.size()) {
                 return Refuse("option '" + std::string(arg) + "' needs a value");
             }
@@ -118,21 +71,6 @@ std::string HelpText() {
 
 std::string VersionLine() {
     return std::string(kProgramName) + " " + std::string(kProgramVersion) + "\n";
-}
-
-bool LacksDisplay(std::string_view platformArgument, const EnvironmentReader& getenv) {
-    std::string platform(platformArgument);
-    if (platform.empty()) {
-        platform = getenv("QT_QPA_PLATFORM");
-    }
-    const bool x11 = !getenv("DISPLAY").empty();
-    const bool wayland = !getenv("WAYLAND_DISPLAY").empty();
-    if (platform.empty()) {
-        return !x11 && !wayland;
-    }
-    // Only X11 asked for (a list like "xcb;wayland" gives Qt a second choice).
-    const std::string_view name = std::string_view(platform).substr(0, platform.find(':'));
-    return name == "xcb" && !x11;
 }
 
 }  // namespace qv

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/qt_options.h"
+
 namespace qv {
 
 inline constexpr std::string_view kProgramName = "qvusb-demo";
@@ -33,17 +35,5 @@ StartRequest ReadCommandLine(std::span<const std::string_view> args);
 
 std::string HelpText();
 std::string VersionLine();
-
-// Reads one environment variable; empty when unset.
-using EnvironmentReader = std::function<std::string(const char*)>;
-
-// True when the window system Qt would pick cannot be there because nothing
-// names it: no DISPLAY and no WAYLAND_DISPLAY for the default choice, no
-// DISPLAY when only X11 is asked for. Other platforms (offscreen, vnc, a
-// Wayland socket found by its default name) are left to Qt to try.
-bool LacksDisplay(std::string_view platformArgument, const EnvironmentReader& getenv);
-
-inline constexpr std::string_view kNoDisplayMessage =
-    "cannot open a display (set DISPLAY or WAYLAND_DISPLAY)";
 
 }  // namespace qv

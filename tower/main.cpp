@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "common/display_check.h"
 #include "common/file_size_limit.h"
+#include "common/qt_options.h"
 #include "common/signal_pipe.h"
 #include "link/runtime_dir.h"
 #include "link/unix_socket.h"
@@ -93,7 +93,11 @@ int main(int argc, char** argv) {
         case TowerOptions::Action::Run:
             break;
     }
-    if (!qv::DisplayAvailable(argc, argv)) {
+    const auto getenv = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value == nullptr ? "" : value);
+    };
+    if (qv::LacksDisplay(options.platform, getenv)) {
         std::fprintf(stderr, "qvusb-virtual-tower: %s\n", qv::kNoDisplayMessage.data());
         return 1;
     }

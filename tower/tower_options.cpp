@@ -3,44 +3,18 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
-#include <array>
 #include <string_view>
+
+#include "common/qt_options.h"
 
 namespace qv::tower {
 
 namespace {
 
-// QGuiApplication's and QApplication's standard options (and those of the
-// X11 platform), with or without a value.
-constexpr std::array<std::string_view, 14> kQtOptionsWithValue{"platform",
-                                                               "platformpluginpath",
-                                                               "platformtheme",
-                                                               "plugin",
-                                                               "qwindowgeometry",
-                                                               "qwindowicon",
-                                                               "qwindowtitle",
-                                                               "display",
-                                                               "geometry",
-                                                               "style",
-                                                               "stylesheet",
-                                                               "session",
-                                                               "name",
-                                                               "title"};
-constexpr std::array<std::string_view, 6> kQtFlags{"reverse", "widgetcount", "nograb",
-                                                   "dograb",  "sync",        "qmljsdebugger"};
-
-template <std::size_t N>
-bool among(const std::array<std::string_view, N>& names, std::string_view name) {
-    for (const std::string_view n : names) {
-        if (n == name) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Drops Qt's options (one or two dashes, "-style=x" or "-style x").
-std::vector<std::string> withoutQtOptions(const std::vector<std::string>& args) {
+// Drops Qt's options (one or two dashes, "-style=x" or "-style x"), noting
+// the platform asked for.
+std::vector<std::string> withoutQtOptions(const std::vector<std::string>& args,
+                                          std::string& platform) {
     std::vector<std::string> kept;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
@@ -51,16 +25,22 @@ std::vector<std::string> withoutQtOptions(const std::vector<std::string>& args) 
         arg.remove_prefix(arg.starts_with("--") ? 2 : 1);
         const std::size_t equals = arg.find('=');
         const std::string_view name = arg.substr(0, equals);
-        if (among(kQtFlags, name)) {
+        const QtOption* option = FindQtOption(name);
+        if (option == nullptr) {
+            kept.push_back(args[i]);
             continue;
         }
-        if (among(kQtOptionsWithValue, name)) {
-            if (equals == std::string_view::npos) {
-                ++i;  // the value follows
-            }
-            continue;
+        std::string_view value;
+        if (equals != std::string_view::npos) {
+            value = arg.substr(equals + 1);
+        } else if ((option->value == QtOptionValue::Next ||
+                    option->value == QtOptionValue::Either) &&
+                   i + 1 < args.size()) {
+            value = args[++i];  // the value follows
         }
-        kept.push_back(args[i]);
+        if (name == "platform") {
+            platform = value;
+        }
     }
     return kept;
 }
@@ -79,13 +59,13 @@ TowerOptions parseTowerOptions(const std::vector<std::string>& args) {
     parser.addOptions({help, version, log, mute, socket, audioOut});
 
     QStringList list;
-    for (const std::string& arg : withoutQtOptions(args)) {
+    TowerOptions options;
+    for (const std::string& arg : withoutQtOptions(args, options.platform)) {
         list << QString::fromLocal8Bit(arg.c_str());
     }
     if (list.isEmpty()) {
         list << QStringLiteral("qvusb-virtual-tower");
     }
-    TowerOptions options;
     if (!parser.parse(list)) {
         options.action = TowerOptions::Action::Error;
         options.error = parser.errorText().toStdString();

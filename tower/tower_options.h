@@ -16,6 +16,7 @@ struct TowerOptions {
     bool mute = false;
     std::string socketPath;  // empty: the runtime folder's
     std::string audioOut;    // empty: the sound card
+    std::string platform;    // the Qt platform asked for with -platform, if any
 };
 
 TowerOptions parseTowerOptions(const std::vector<std::string>& args);
