@@ -26,8 +26,8 @@ constexpr int kFrameMs = 16;
 constexpr int kEdgeGap = 16;
 
 QString unitLabel(std::size_t unit) {
-    QString name =
-        QString::fromUtf8(kColorWords[unit].data(), static_cast<qsizetype>(kColorWords[unit].size()));
+    QString name = QString::fromUtf8(kColorWords[unit].data(),
+                                     static_cast<qsizetype>(kColorWords[unit].size()));
     name[0] = name[0].toUpper();
     return name;
 }
