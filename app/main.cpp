@@ -53,11 +53,7 @@ int main(int argc, char* argv[]) {
         case qv::StartAction::Run:
             break;
     }
-    const auto getenv = [](const char* name) {
-        const char* value = std::getenv(name);
-        return std::string(value == nullptr ? "" : value);
-    };
-    if (qv::LacksDisplay(request.platform, getenv)) {
+    if (qv::LacksDisplay(request.platform, qv::ProcessEnvironment)) {
         PrintError(qv::kNoDisplayMessage);
         return EXIT_FAILURE;
     }

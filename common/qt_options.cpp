@@ -1,6 +1,7 @@
 #include "common/qt_options.h"
 
 #include <array>
+#include <cstdlib>
 
 namespace qv {
 
@@ -44,6 +45,11 @@ const QtOption* FindQtOption(std::string_view name) {
         }
     }
     return nullptr;
+}
+
+std::string ProcessEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
 }
 
 bool LacksDisplay(std::string_view platformArgument, const EnvironmentReader& getenv) {

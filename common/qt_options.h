@@ -26,6 +26,8 @@ const QtOption* FindQtOption(std::string_view name);
 
 // Reads one environment variable; empty when unset.
 using EnvironmentReader = std::function<std::string(const char*)>;
+// This process's environment.
+std::string ProcessEnvironment(const char* name);
 
 // True when the window system Qt would pick cannot be there because nothing
 // names it: no DISPLAY and no WAYLAND_DISPLAY for the default choice, no

@@ -93,11 +93,7 @@ int main(int argc, char** argv) {
         case TowerOptions::Action::Run:
             break;
     }
-    const auto getenv = [](const char* name) {
-        const char* value = std::getenv(name);
-        return std::string(value == nullptr ? "" : value);
-    };
-    if (qv::LacksDisplay(options.platform, getenv)) {
+    if (qv::LacksDisplay(options.platform, qv::ProcessEnvironment)) {
         std::fprintf(stderr, "qvusb-virtual-tower: %s\n", qv::kNoDisplayMessage.data());
         return 1;
     }

@@ -1,5 +1,7 @@
 #include "ui/headless/virtual_clock.h"
 
+#include "ui/timer_order.h"
+
 namespace qv::ui {
 
 VirtualClock::Timer* VirtualClock::Find(const TimerSink& sink, int id) {
@@ -56,14 +58,7 @@ std::int64_t VirtualClock::DueIn(const TimerSink& sink, int id) const {
 void VirtualClock::Advance(std::int64_t ms) {
     const std::int64_t end = now_ + ms;
     for (;;) {
-        Timer* next = nullptr;
-        for (Timer& t : timers_) {
-            if (t.running && t.due <= end &&
-                (next == nullptr || t.due < next->due ||
-                 (t.due == next->due && t.order < next->order))) {
-                next = &t;
-            }
-        }
+        Timer* next = EarliestDue(timers_, end, &Timer::due);
         if (next == nullptr) {
             break;
         }

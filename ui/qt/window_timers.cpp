@@ -7,6 +7,8 @@
 #include <ctime>
 #include <utility>
 
+#include "ui/timer_order.h"
+
 namespace qv::ui {
 
 namespace {
@@ -86,15 +88,7 @@ bool WindowTimers::IsRunning(int id) const {
 // The earliest running timer due by `now`; of those due at one instant, the
 // one armed first.
 WindowTimers::Timer* WindowTimers::NextDue(std::int64_t now) {
-    Timer* next = nullptr;
-    for (Timer& t : timers_) {
-        if (t.running && t.dueNs <= now &&
-            (next == nullptr || t.dueNs < next->dueNs ||
-             (t.dueNs == next->dueNs && t.order < next->order))) {
-            next = &t;
-        }
-    }
-    return next;
+    return EarliestDue(timers_, now, &Timer::dueNs);
 }
 
 void WindowTimers::OnWake() {
