@@ -69,6 +69,8 @@ TowerWindow::TowerWindow(const TowerServer& server, const QString& socketPath, B
     soundRow->addWidget(&soundBox_);
     soundRow->addWidget(&soundLabel_, 1);
 
+    // Long texts wrap instead of widening the window past the screen edge.
+    buzzerLabel_.setWordWrap(true);
     statusLabel_.setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(mountGrid);
