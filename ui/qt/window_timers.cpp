@@ -135,14 +135,14 @@ void WindowTimers::Arm() {
         }
         return;
     }
-    itimerspec spec{};
+    itimerspec wake{};
     if (earliest >= 0) {
         // An absolute zero would disarm the timer; anything due is due now.
         earliest = std::max<std::int64_t>(earliest, 1);
-        spec.it_value.tv_sec = static_cast<time_t>(earliest / kNsPerSecond);
-        spec.it_value.tv_nsec = static_cast<long>(earliest % kNsPerSecond);
+        wake.it_value.tv_sec = static_cast<time_t>(earliest / kNsPerSecond);
+        wake.it_value.tv_nsec = static_cast<long>(earliest % kNsPerSecond);
     }
-    ::timerfd_settime(fd_.get(), TFD_TIMER_ABSTIME, &spec, nullptr);
+    ::timerfd_settime(fd_.get(), TFD_TIMER_ABSTIME, &wake, nullptr);
 }
 
 }  // namespace qv::ui
