@@ -5,7 +5,6 @@
 // (-platform, -style and the like) pass through to Qt.
 #pragma once
 
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>

@@ -269,23 +269,22 @@ void QtWindow::KeepOnPicture(const QtControl& picture, int resource) {
 }
 
 void QtWindow::DrawPendingTemplateImages() {
-    const double dpr = devicePixelRatioF();
     for (const QtControl& control : controls_) {
         // A hidden control's picture waits until the control shows.
         if (control.templateImagePending && !control.widget->isHidden()) {
-            DrawTemplateImage(control, dpr);
+            DrawTemplateImage(control);
         }
     }
 }
 
-void QtWindow::DrawTemplateImage(const QtControl& control, double dpr) {
+void QtWindow::DrawTemplateImage(const QtControl& control) {
     const ControlTemplate& tpl = *control.tpl;
     if (tpl.kind == ControlKind::Picture) {
         SetPicture(tpl.id, LoadBitmap(tpl.image));
     } else if (Has(tpl, style::kBitmap)) {
         SetButtonImage(tpl.id, LoadBitmap(tpl.image));
     } else {
-        SetButtonIcon(tpl.id, RenderIcon(tpl.image, dpr));
+        SetButtonIcon(tpl.id, LoadIcon(tpl.image));
     }
 }
 
@@ -453,7 +452,7 @@ void QtWindow::ShowControl(ControlId id, bool visible) {
     const QtControl& control = Get(id);
     control.widget->setVisible(visible);
     if (visible && control.templateImagePending && isVisible()) {
-        DrawTemplateImage(control, devicePixelRatioF());
+        DrawTemplateImage(control);
     }
 }
 

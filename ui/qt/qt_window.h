@@ -102,7 +102,7 @@ class QtWindow final : public QDialog, public Window, public ModalWindow {
     // The control holding the keyboard focus, kNoControl for none.
     ControlId FocusedControl() const;
     void CentreOnScreen();
-    void DrawTemplateImage(const QtControl& control, double dpr);
+    void DrawTemplateImage(const QtControl& control);
 
     const QtControl* Find(ControlId id) const;
     template <typename W>
