@@ -137,6 +137,8 @@ RuntimeDir::RuntimeDir() {
     }
     path_ = pattern;
     ::setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
+    // The towers the tests start keep their settings here, not in the user's.
+    ::setenv("XDG_CONFIG_HOME", (path_ + "/config").c_str(), 1);
 }
 
 RuntimeDir::~RuntimeDir() {

@@ -43,8 +43,9 @@ class TowerProcess {
     std::string pending_;
 };
 
-// A fresh private directory used as XDG_RUNTIME_DIR for this process and the
-// towers it starts; removed again on destruction.
+// A fresh private directory used as XDG_RUNTIME_DIR (and, below it, as
+// XDG_CONFIG_HOME) for this process and the towers it starts; removed again on
+// destruction.
 class RuntimeDir {
   public:
     RuntimeDir();
