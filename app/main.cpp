@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "app/signal_tower_app.h"
 #include "common/file_size_limit.h"
 #include "device/library_device.h"
+#include "ui/qt/font_warmup.h"
 #include "ui/qt/qt_backend.h"
 
 namespace {
@@ -58,10 +60,12 @@ int main(int argc, char* argv[]) {
         return EXIT_FAILURE;
     }
 
+    std::optional<qv::ui::FontWarmup> fonts(std::in_place);
     qtHandler = qInstallMessageHandler(FailWithoutDisplay);
     // Qt takes its own options (such as -platform) out of the command line.
     QApplication application(argc, argv);
     qInstallMessageHandler(qtHandler);
+    fonts.reset();
     QApplication::setApplicationName(QStringLiteral("QV-USB Demo App"));
     QApplication::setApplicationVersion(
         QString::fromUtf8(qv::kProgramVersion.data(), qv::kProgramVersion.size()));

@@ -8,7 +8,8 @@ Usage: bench/window_bench.py [build dir, default build/release]
 startup  For QT_SCALE_FACTOR 1 and 2: interleaved whole-process pairs of
          qvusb-demo and an empty Qt dialog of the same size (bin/empty_dialog):
          exec to the main window mapped and to its first frame on screen (X
-         MapNotify and DAMAGE events, seen by this script), and peak RSS
+         MapNotify, then the first DAMAGE event after which the window's
+         pixels are no longer blank, seen by this script), and peak RSS
          (/usr/bin/time). Medians, min-max, ratios per pair. The artwork cache
          is warm (one start before the pairs); the first start is shown too.
 blink    On-screen timing of the blink cycle: X DAMAGE events of the main
@@ -119,6 +120,15 @@ class Display:
         g = self.conn.core.GetGeometry(window).reply()
         return g.x, g.y, g.width, g.height
 
+    def shows_content(self, window):
+        """Whether the window's middle row holds anything but zeros. A newly
+        mapped window reports one damage at once with nothing in it (read
+        back: every byte zero); the program's own first frame comes after."""
+        _, _, w, h = self.geometry(window)
+        reply = self.conn.core.GetImage(xcffib.xproto.ImageFormat.ZPixmap, window, 0, h // 2, w,
+                                        1, 0xFFFFFFFF).reply()
+        return any(bytes(reply.data.buf()))
+
     def watch(self, window):
         d = self.conn.generate_id()
         self.damage.Create(d, window, xcffib.damage.ReportLevel.RawRectangles)
@@ -159,7 +169,8 @@ def start_once(display, command, title, scale):
             display.watch(event.window)
             _, _, w, h = display.geometry(event.window)
             size = (round(w / scale), round(h / scale))
-        elif mapped is not None and isinstance(event, xcffib.damage.NotifyEvent):
+        elif mapped is not None and isinstance(event, xcffib.damage.NotifyEvent) \
+                and display.shows_content(event.drawable):
             frame = t - t0
             break
     if mapped is None:

@@ -12,7 +12,7 @@ mode=${1:-test}
 run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-wayland
-  qt6-multimedia-dev
+  qt6-multimedia-dev libfontconfig-dev
   libcli11-dev fonts-dejavu-core xvfb xauth
 )
 test_packages=(
