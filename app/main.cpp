@@ -12,8 +12,8 @@
 #include "app/signal_tower_app.h"
 #include "common/file_size_limit.h"
 #include "device/library_device.h"
-#include "ui/qt/font_warmup.h"
 #include "ui/qt/qt_backend.h"
+#include "ui/qt/startup_warmup.h"
 
 namespace {
 
@@ -60,12 +60,13 @@ int main(int argc, char* argv[]) {
         return EXIT_FAILURE;
     }
 
-    std::optional<qv::ui::FontWarmup> fonts(std::in_place);
+    std::optional<qv::ui::FontConfigWarmup> fonts(std::in_place);
     qtHandler = qInstallMessageHandler(FailWithoutDisplay);
     // Qt takes its own options (such as -platform) out of the command line.
     QApplication application(argc, argv);
     qInstallMessageHandler(qtHandler);
     fonts.reset();
+    const qv::ui::SessionBusWarmup bus;
     QApplication::setApplicationName(QStringLiteral("QV-USB Demo App"));
     QApplication::setApplicationVersion(
         QString::fromUtf8(qv::kProgramVersion.data(), qv::kProgramVersion.size()));
