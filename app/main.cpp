@@ -1,4 +1,6 @@
 // QV-USB Demo App: a panel that demonstrates and tests a USB signal tower.
+#include <malloc.h>
+
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +41,9 @@ void FailWithoutDisplay(QtMsgType type, const QMessageLogContext& context, const
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // The program's few threads allocate little: one heap for them all keeps
+    // the resident memory down, as each further heap holds free pages of its own.
+    mallopt(M_ARENA_MAX, 1);
     qv::IgnoreFileSizeLimitSignal();
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const qv::StartRequest request = qv::ReadCommandLine(args);
