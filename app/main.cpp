@@ -14,6 +14,7 @@
 #include "app/signal_tower_app.h"
 #include "common/file_size_limit.h"
 #include "device/library_device.h"
+#include "ui/qt/artwork_prefetch.h"
 #include "ui/qt/qt_backend.h"
 #include "ui/qt/startup_warmup.h"
 
@@ -65,6 +66,7 @@ int main(int argc, char* argv[]) {
         return EXIT_FAILURE;
     }
 
+    const qv::ui::ArtworkPrefetch artwork;
     std::optional<qv::ui::FontConfigWarmup> fonts(std::in_place);
     qtHandler = qInstallMessageHandler(FailWithoutDisplay);
     // Qt takes its own options (such as -platform) out of the command line.

@@ -1,5 +1,6 @@
 // Rendered artwork kept on disk: a picture read back is the picture drawn,
-// and a damaged, stale or foreign file is never used but drawn again.
+// and a damaged, stale or foreign file is never used but drawn again. What
+// one start used is read ahead by the next, and only that.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include "support/temp_dir.h"
 #include "ui/qt/artwork.h"
 #include "ui/qt/artwork_cache.h"
+#include "ui/qt/artwork_prefetch.h"
 #include "ui/qt/qt_pixels.h"
 
 namespace qv::ui::test {
@@ -95,6 +97,64 @@ TEST(ArtworkCache, AFolderThatCannotBeWrittenOnlyMeansDrawingEveryTime) {
     cache.Store(Key(), Picture());
     EXPECT_FALSE(cache.Find(Key()).has_value());
     EXPECT_FALSE(ArtworkCache(QString()).Find(Key()).has_value());
+}
+
+QImage OtherPicture() {
+    QImage image = Picture();
+    image.setPixelColor(6, 4, QColor(10, 200, 10));
+    return image;
+}
+
+TEST(ArtworkPrefetch, AStartGetsBackWhatTheLastOneUsedAndNothingElse) {
+    qv::test::TempDir dir;
+    const QString folder = QString::fromStdString(dir.Path().string());
+    const ArtworkCache cache(folder);
+    cache.Store(Key(1), Picture());
+    cache.Store(Key(2), OtherPicture());
+    {
+        ArtworkPrefetch first(cache);
+        EXPECT_EQ(ArtworkPrefetch::Current(), &first);
+        // Nothing listed yet: the window reads the cache itself.
+        EXPECT_FALSE(first.Take(Key(2)).has_value());
+        EXPECT_FALSE(first.Take(Key(1)).has_value());
+        first.Finish();
+    }
+    EXPECT_EQ(ArtworkPrefetch::Current(), nullptr);
+    {
+        ArtworkPrefetch second(cache);
+        EXPECT_EQ(second.Take(Key(1)), Picture());
+        EXPECT_EQ(second.Take(Key(2)), OtherPicture());
+        EXPECT_FALSE(second.Take(Key(2)).has_value());  // handed over once
+        EXPECT_FALSE(second.Take(Key(3)).has_value());  // not listed
+        second.Finish();
+        EXPECT_FALSE(second.Take(Key(1)).has_value());  // the start is over
+    }
+    // The list now names keys 1, 2 and 3; a damaged picture is not handed
+    // over, and one no longer in the cache is simply missing.
+    Edit(folder + "/" + QString::fromLatin1(Key(2).toHex()) + ".art",
+         [](QByteArray& b) { b[b.size() - 1] = static_cast<char>(b[b.size() - 1] ^ 1); });
+    ArtworkPrefetch third(cache);
+    EXPECT_FALSE(third.Take(Key(2)).has_value());
+    EXPECT_FALSE(third.Take(Key(3)).has_value());
+    EXPECT_EQ(third.Take(Key(1)), Picture());
+}
+
+TEST(ArtworkPrefetch, AListThatIsNotOneIsIgnored) {
+    qv::test::TempDir dir;
+    const QString folder = QString::fromStdString(dir.Path().string());
+    const ArtworkCache cache(folder);
+    cache.Store(Key(), Picture());
+    const QByteArray hex = Key().toHex();
+    for (const QByteArray& text :
+         {QByteArray("not a list\n\0\xff"), hex.left(39) + "\n", hex + "0\n",
+          "zz" + hex.mid(2) + "\n", QByteArray(100000, 'a')}) {
+        QFile list(folder + "/startup");
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write(text);
+        list.close();
+        ArtworkPrefetch prefetch(cache);
+        EXPECT_FALSE(prefetch.Take(Key()).has_value()) << text.left(60).toStdString();
+    }
 }
 
 // Through the window layer: the first start draws and keeps the picture; a

@@ -13,6 +13,7 @@
 
 #include "ui/dialog_template.h"
 #include "ui/qt/artwork_cache.h"
+#include "ui/qt/artwork_prefetch.h"
 #include "ui/qt/qt_pixels.h"
 
 namespace qv::ui {
@@ -60,7 +61,13 @@ QPixmap Load(const QString& path, QSize pixels, double devicePixelRatio, Fit fit
     const QByteArray svg = file.readAll();
     const ArtworkCache cache;
     const QByteArray key = ArtworkCache::Key(svg, pixels, static_cast<int>(fit));
-    std::optional<QImage> image = cache.Find(key);
+    std::optional<QImage> image;
+    if (ArtworkPrefetch* prefetch = ArtworkPrefetch::Current()) {
+        image = prefetch->Take(key);
+    }
+    if (!image) {
+        image = cache.Find(key);
+    }
     if (!image) {
         image = Draw(svg, pixels, fit);
         if (image->isNull()) {

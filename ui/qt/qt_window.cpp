@@ -20,6 +20,7 @@
 #include "ui/dialog_rules.h"
 #include "ui/fit_on_panel.h"
 #include "ui/qt/artwork.h"
+#include "ui/qt/artwork_prefetch.h"
 #include "ui/qt/qt_backend.h"
 #include "ui/qt/qt_pixels.h"
 #include "ui/qt/spin_arrows.h"
@@ -290,6 +291,10 @@ void QtWindow::DrawTemplateImage(const QtControl& control) {
 
 void QtWindow::showEvent(QShowEvent* event) {
     DrawPendingTemplateImages();
+    if (ArtworkPrefetch* prefetch = ArtworkPrefetch::Current();
+        prefetch != nullptr && parentWidget() == nullptr) {
+        prefetch->Finish();  // the main window has all its pictures
+    }
     QDialog::showEvent(event);
     TraceStartup("window shown");
 }
