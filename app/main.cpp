@@ -73,13 +73,13 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     qInstallMessageHandler(qtHandler);
     fonts.reset();
-    const qv::ui::SessionBusWarmup bus;
     QApplication::setApplicationName(QStringLiteral("QV-USB Demo App"));
     QApplication::setApplicationVersion(
         QString::fromUtf8(qv::kProgramVersion.data(), qv::kProgramVersion.size()));
     QGuiApplication::setDesktopFileName(QStringLiteral("qvusb-demo"));
 
     qv::ui::QtBackend backend;
+    backend.ConnectSessionBusEarly();
     // A logout, Ctrl+C or kill closes the window the orderly way.
     backend.CloseOnSignals();
 

@@ -30,6 +30,9 @@ QtBackend::~QtBackend() = default;
 
 int QtBackend::RunModal(Dialog& dialog, Window* owner) {
     QtWindow* ownerWindow = owner == nullptr ? nullptr : &dynamic_cast<QtWindow&>(*owner);
+    if (connectBusEarly_ && owner == nullptr && !busWarmup_) {
+        busWarmup_.emplace();
+    }
     auto window = std::make_unique<QtWindow>(*this, dialog, ownerWindow);
     TraceStartup("window built");
     open_.push_back(window.get());

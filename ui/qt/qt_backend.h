@@ -5,10 +5,12 @@
 #include <QObject>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ui/backend.h"
 #include "ui/dialog.h"
+#include "ui/qt/startup_warmup.h"
 #include "ui/window.h"
 
 namespace qv {
@@ -40,6 +42,12 @@ class QtBackend final : public Backend {
     // the main window closes, so the program shuts down in order.
     void CloseOnSignals();
 
+    // The first main window this backend builds starts the session bus
+    // connection on another core as it is built (see SessionBusWarmup). Only
+    // for a program about to show its window: a copy that ends at once, or a
+    // test, has no use for the bus.
+    void ConnectSessionBusEarly() { connectBusEarly_ = true; }
+
     // Called when a nested event loop (a modal window or a message box) is over.
     void AfterNestedLoop();
 
@@ -50,6 +58,8 @@ class QtBackend final : public Backend {
     std::unique_ptr<qv::SignalPipe> signals_;
     std::unique_ptr<QObject> context_;  // for queued steps that must not outlive the backend
     bool closing_ = false;
+    bool connectBusEarly_ = false;
+    std::optional<SessionBusWarmup> busWarmup_;
 };
 
 }  // namespace qv::ui

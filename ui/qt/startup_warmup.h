@@ -21,8 +21,9 @@ class FontConfigWarmup {
 
 // Widgets connect to the session bus for the accessibility bridge the first
 // time they describe themselves to it, and wait for the connection; where no
-// bus is running, the bus library first tries to start one. Made right after
-// the application object, this connects while the window is being built.
+// bus is running, the bus library first tries to start one. Made as the main
+// window begins to be built, this connects while the window's font and
+// controls are being made.
 class SessionBusWarmup {
   public:
     SessionBusWarmup();
