@@ -190,8 +190,11 @@ void TowerWindow::placeOnScreen() {
     if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {
         return;  // the compositor places windows
     }
-    // The window takes its final size first: fixing the size later would
-    // put the window back at the screen's corner.
+    // The window takes its final size first: fixing the size after placing
+    // it would put it back at the screen's corner. Places are the client
+    // area's (setGeometry, not move): the frame is unknown until the window
+    // is shown, and a frame-based position would be shifted by the frame
+    // once Qt learns it.
     layout()->activate();
     const QSize size = this->size();
     if (const std::optional<QPoint> saved = settings_.windowPosition()) {
@@ -199,7 +202,7 @@ void TowerWindow::placeOnScreen() {
         const QRect top(*saved, QSize(size.width(), 40));
         for (const QScreen* screen : QGuiApplication::screens()) {
             if (screen->availableGeometry().contains(top)) {
-                move(*saved);
+                setGeometry(QRect(*saved, size));
                 placedAt_ = *saved;
                 return;
             }
@@ -212,12 +215,11 @@ void TowerWindow::placeOnScreen() {
     const QRect area = screen->availableGeometry();
     const QPoint at(std::max(area.left(), area.right() - size.width() - kEdgeGap),
                     area.top() + std::max(0, (area.height() - size.height()) / 2 - kEdgeGap));
-    move(at);
+    setGeometry(QRect(at, size));
     placedAt_ = at;
 }
 
-// The client area's corner, not the frame's: before the window is first
-// shown its frame is unknown, so move() places the client area.
+// The client area's corner, not the frame's, as placeOnScreen() places it.
 void TowerWindow::rememberPlace() {
     const QPoint at = geometry().topLeft();
     if (placedAt_ && (at - *placedAt_).manhattanLength() > 2) {
