@@ -86,7 +86,7 @@ void paintUnit(QPainter& p, const QRectF& body, const UnitLook& look, bool lit) 
         p.drawLine(QPointF(x, body.top() + 6), QPointF(x, body.bottom() - 6));
     }
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 120));
+    p.setBrush(QColor(0, 0, 0, 150));
     p.drawRoundedRect(plateOf(body), 5, 5);
 }
 
@@ -383,7 +383,7 @@ void TowerView::paintCaptions(QPainter& p, QSize size, const std::array<bool, kU
     for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
         const std::optional<QRectF>& body = scene.bodies[unit];
         if (body && where.intersects(body->toAlignedRect())) {
-            p.setPen(codes[unit] == 0 ? QColor(165, 170, 176) : QColor(245, 246, 248));
+            p.setPen(codes[unit] == 0 ? QColor(190, 194, 200) : QColor(250, 250, 252));
             p.drawText(plateOf(*body), Qt::AlignCenter, captionOf(unit, codes[unit]));
         }
     }
