@@ -284,6 +284,7 @@ const QPixmap& TowerView::picture(Band& band, int look) {
     QPainter p(&made);
     p.translate(-band.area.topLeft());
     paintTower(p, size(), mounted_, shown);
+    paintCaptions(p, size(), mounted_, server_.state().lights(), font(), QRegion(band.area));
     return made;
 }
 
@@ -362,6 +363,15 @@ void TowerView::paintEvent(QPaintEvent* event) {
         if (band.area.isEmpty() || !region.intersects(band.area)) {
             continue;
         }
+        // A unit's caption is part of its band's pictures: a new pattern
+        // makes them anew.
+        if (!band.isBase && band.units[1]) {
+            const std::uint8_t code = server_.state().lights()[*band.units[1]];
+            if (code != band.captionCode) {
+                band.looks = {};
+                band.captionCode = code;
+            }
+        }
         const int look = lookIndex(band, current);
         p.drawPixmap(band.area.topLeft(), picture(band, look));
         // A band only partly repainted shows two looks at once.
@@ -371,8 +381,6 @@ void TowerView::paintEvent(QPaintEvent* event) {
             band.shownLook.reset();
         }
     }
-
-    paintCaptions(p, size(), mounted_, server_.state().lights(), font(), region);
 }
 
 void TowerView::paintCaptions(QPainter& p, QSize size, const std::array<bool, kUnitCount>& mounted,

@@ -6,9 +6,9 @@
 // The picture is made of horizontal bands, one per mounted unit and one for
 // the base. What a band shows depends only on a few things (its unit's light
 // and its neighbours', whose glow reaches into it; the buzzer for the base),
-// so each look of each band is drawn once per size and pixel ratio and a
-// paint only copies finished pictures: gradients and glows are never drawn
-// again while the lights blink.
+// so each look of each band, its unit's caption included, is drawn once per
+// size, pixel ratio and pattern, and a paint only copies finished pictures:
+// gradients, glows and text are never drawn again while the lights blink.
 #pragma once
 
 #include <QPixmap>
@@ -69,6 +69,8 @@ class TowerView : public QWidget {
         std::array<std::optional<std::size_t>, 3> units{};
         bool isBase = false;
         std::array<QPixmap, kLooks> looks{};
+        // The light code whose caption the looks carry.
+        std::uint8_t captionCode = 0;
         // The look now on screen; none when unknown.
         std::optional<int> shownLook;
     };
