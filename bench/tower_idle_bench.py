@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """What the virtual tower costs while nothing changes and while five units
 blink, beside the demo's own cost for the same picture (10 s each, on Xvfb,
-from /proc: CPU time and context switches, which count wake-ups).
+from /proc: CPU time and context switches, which count wake-ups), and which of
+the tower's threads wake while the units blink: Qt's pooled painting threads
+should sleep, as the tower only copies prepared pictures.
 
 Usage: bench/tower_idle_bench.py [build dir, default build/release]
                                  [--tower <another qvusb-virtual-tower to compare>]
 """
 
 import os
+import re
 import sys
 import time
 
@@ -28,6 +31,36 @@ DEMO = os.path.join(BUILD, "bin", "qvusb-demo")
 TOWER = tower_override or os.path.join(BUILD, "bin", "qvusb-virtual-tower")
 
 
+def thread_switches(pid):
+    """Context switches so far of each thread, by thread id: (name, count)."""
+    counts = {}
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/status") as f:
+                text = f.read()
+        except OSError:
+            continue  # a thread that ended meanwhile
+        name = re.search(r"Name:\s+(.*)", text).group(1)
+        counts[task] = (name, sum(int(v) for v in re.findall(
+            r"(?:non)?voluntary_ctxt_switches:\s+(\d+)", text)))
+    return counts
+
+
+def thread_line(pid, seconds=5):
+    before = thread_switches(pid)
+    time.sleep(seconds)
+    after = thread_switches(pid)
+    parts = [f"{name} {(count - before[task][1]) / seconds:.1f}/s"
+             for task, (name, count) in sorted(after.items(), key=lambda item: int(item[0]))
+             if task in before]
+    return "tower threads' wake-ups: " + ", ".join(parts)
+
+
+def alive(proc, what):
+    if proc.poll() is not None:
+        sys.exit(f"{what} ended (status {proc.returncode}) before it was measured")
+
+
 def main():
     for binary in (DEMO, TOWER):
         if not os.access(binary, os.X_OK):
@@ -45,6 +78,7 @@ def main():
         session.write_settings([0, 1, 2, 3, 4, 59, 59, 1] + [0] * 8)
         demo = session.start_demo()
         window = session.find_window(MAIN_TITLE)
+        alive(demo, "the demo")
         wait_for(lambda: "client connected" in session.tower_lines, 10, "the demo connecting")
         time.sleep(1)
         print(line("tower, demo connected, all dark", measure(tower.pid)))
@@ -56,12 +90,15 @@ def main():
                  "five light commands")
         time.sleep(1)
         print("lights: " + "; ".join(l for l in session.tower_lines if l.startswith("light ")))
+        alive(demo, "the demo")
         tower_figures = measure(tower.pid)
         demo_figures = measure(demo.pid)
+        alive(demo, "the demo")
         print(line("tower, five units blinking", tower_figures))
         print(line("demo, the same five blinking", demo_figures))
         print(f"tower / demo: CPU {tower_figures[0] / max(demo_figures[0], 0.01):.2f}x, "
               f"wake-ups {tower_figures[1] / max(demo_figures[1], 0.1):.2f}x")
+        print(thread_line(tower.pid))
         demo.terminate()
         demo.wait(timeout=20)
     finally:

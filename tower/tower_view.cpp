@@ -6,6 +6,7 @@
 #include <QRadialGradient>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "tower/describe.h"
@@ -29,7 +30,7 @@ constexpr std::array<std::array<int, 6>, kUnitCount> kUnitRgb{{
     {250, 252, 255, 135, 140, 148},  // clear
 }};
 
-UnitLook lookOf(std::size_t unit) {
+UnitLook unitLook(std::size_t unit) {
     const auto& c = kUnitRgb.at(unit);
     return {QColor(c[0], c[1], c[2]), QColor(c[3], c[4], c[5])};
 }
@@ -39,14 +40,21 @@ constexpr int kCapHeight = 20;
 constexpr int kRingHeight = 6;
 constexpr int kBaseHeight = 78;
 constexpr int kTowerWidth = 120;
-constexpr int kMargin = 24;
-constexpr int kCaptionWidth = 150;
+// Room above and below the stack, and beside the base.
+constexpr int kMargin = 12;
+constexpr int kBaseOverhang = 14;
+constexpr int kUnitPitch = kUnitHeight + kRingHeight;
+// How far a lit unit's glow reaches up and down from its centre.
+constexpr double kGlowReachY = kUnitHeight * 1.1;
+// A band reaches half a unit above and below its unit's centre, so a glow
+// touches only its own band and the two beside it; that is what lets a band
+// have one look per light of those three units.
+static_assert(kGlowReachY + 1 < 1.5 * kUnitPitch);
 
-// Where a unit's glow reaches: repainting this covers every change of the
-// unit going on or off.
-QRect glowArea(const QRectF& body) {
-    const QPointF reach(body.width() * 0.95 + 2, body.height() * 1.1 + 2);
-    return QRectF(body.center() - reach, body.center() + reach).toAlignedRect();
+// The captions' plate on the lens, dark enough for light text on any lens,
+// lit or dark.
+QRectF plateOf(const QRectF& body) {
+    return body.adjusted(14, 10, -14, -10);
 }
 
 // The light a lit unit throws on its surroundings; painted before any unit
@@ -60,7 +68,7 @@ void paintGlow(QPainter& p, const QRectF& body, const UnitLook& look) {
     glow.setColorAt(1.0, halo);
     p.setPen(Qt::NoPen);
     p.setBrush(glow);
-    p.drawEllipse(body.center(), body.width() * 0.95, body.height() * 1.1);
+    p.drawEllipse(body.center(), body.width() * 0.95, kGlowReachY);
 }
 
 void paintUnit(QPainter& p, const QRectF& body, const UnitLook& look, bool lit) {
@@ -77,6 +85,9 @@ void paintUnit(QPainter& p, const QRectF& body, const UnitLook& look, bool lit) 
     for (double x = body.left() + 12; x < body.right() - 6; x += 12) {
         p.drawLine(QPointF(x, body.top() + 6), QPointF(x, body.bottom() - 6));
     }
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 150));
+    p.drawRoundedRect(plateOf(body), 5, 5);
 }
 
 void paintRing(QPainter& p, const QRectF& ring) {
@@ -128,6 +139,40 @@ void paintBase(QPainter& p, const QRectF& base, bool sounding, bool toneB) {
     }
 }
 
+// Where the parts of the tower lie in a view of this size.
+struct Scene {
+    double left = 0;
+    double top = 0;
+    std::array<std::optional<QRectF>, kUnitCount> bodies{};
+    QRectF base;
+};
+
+Scene sceneFor(QSize size, const std::array<bool, kUnitCount>& mounted) {
+    Scene scene;
+    const auto mountedCount = static_cast<int>(std::count(mounted.begin(), mounted.end(), true));
+    const int stackHeight = kCapHeight + mountedCount * kUnitPitch + kBaseHeight;
+    scene.left = std::max<double>(kBaseOverhang, (size.width() - kTowerWidth) / 2.0);
+    scene.top = std::max<double>(kMargin, (size.height() - stackHeight) / 2.0);
+    double y = scene.top + kCapHeight;
+    for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
+        if (mounted[unit]) {
+            scene.bodies[unit] =
+                QRectF(scene.left + 3, y + kRingHeight, kTowerWidth - 6, kUnitHeight);
+            y += kUnitPitch;
+        }
+    }
+    scene.base =
+        QRectF(scene.left - kBaseOverhang, y, kTowerWidth + 2 * kBaseOverhang, kBaseHeight);
+    return scene;
+}
+
+QString captionOf(std::size_t unit, std::uint8_t code) {
+    return QStringLiteral("%1\n%2").arg(
+        QString::fromUtf8(kColorWords[unit].data(),
+                          static_cast<qsizetype>(kColorWords[unit].size())),
+        QString::fromStdString(describeLight(code)));
+}
+
 }  // namespace
 
 TowerView::TowerView(const TowerServer& server, QWidget* parent)
@@ -137,6 +182,7 @@ TowerView::TowerView(const TowerServer& server, QWidget* parent)
 
 void TowerView::setMounted(const std::array<bool, kUnitCount>& mounted) {
     mounted_ = mounted;
+    layOut();
     updateGeometry();
     update();
 }
@@ -159,103 +205,195 @@ TowerView::Shown TowerView::now() const {
     return shown;
 }
 
-void TowerView::refresh() {
-    const Shown next = now();
+// Cuts the view into bands: from the top to halfway between the first two
+// units, on between each pair of units, and the base from half a unit below
+// the lowest unit's centre to the bottom. The old pictures no longer fit.
+void TowerView::layOut() {
+    const Scene scene = sceneFor(size(), mounted_);
+    std::vector<std::size_t> stack;
     for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
-        if (next.lit[unit] != shown_.lit[unit]) {
-            update(unitAreas_[unit]);
+        if (mounted_[unit]) {
+            stack.push_back(unit);
         }
     }
-    if (next.sounding != shown_.sounding || next.toneB != shown_.toneB) {
-        update(buzzerArea_);
+    bands_.clear();
+    int top = 0;
+    for (std::size_t i = 0; i < stack.size(); ++i) {
+        const double centre = scene.bodies[stack[i]]->center().y();
+        const double next =
+            i + 1 < stack.size() ? scene.bodies[stack[i + 1]]->center().y() : centre + kUnitPitch;
+        const int bottom = std::max(top, static_cast<int>(std::lround((centre + next) / 2)));
+        Band band;
+        band.area = QRect(0, top, width(), bottom - top);
+        if (i > 0) {
+            band.units[0] = stack[i - 1];
+        }
+        band.units[1] = stack[i];
+        if (i + 1 < stack.size()) {
+            band.units[2] = stack[i + 1];
+        }
+        bands_.push_back(std::move(band));
+        top = bottom;
+    }
+    Band base;
+    base.area = QRect(0, top, width(), std::max(0, height() - top));
+    if (!stack.empty()) {
+        base.units[1] = stack.back();
+    }
+    base.isBase = true;
+    bands_.push_back(std::move(base));
+}
+
+int TowerView::lookIndex(const Band& band, const Shown& shown) const {
+    int look = 0;
+    for (std::size_t i = 0; i < band.units.size(); ++i) {
+        if (band.units[i] && shown.lit[*band.units[i]]) {
+            look |= 1 << i;
+        }
+    }
+    if (band.isBase) {
+        // The lowest unit's glow, and the buzzer: silent, tone A or tone B.
+        look = (look >> 1) + (shown.sounding ? (shown.toneB ? 4 : 2) : 0);
+    }
+    return look;
+}
+
+const QPixmap& TowerView::picture(Band& band, int look) {
+    QPixmap& made = band.looks.at(static_cast<std::size_t>(look));
+    if (!made.isNull()) {
+        return made;
+    }
+    Shown shown;
+    if (band.isBase) {
+        if (band.units[1]) {
+            shown.lit[*band.units[1]] = (look & 1) != 0;
+        }
+        shown.sounding = look >= 2;
+        shown.toneB = look >= 4;
+    } else {
+        for (std::size_t i = 0; i < band.units.size(); ++i) {
+            if (band.units[i]) {
+                shown.lit[*band.units[i]] = (look & (1 << i)) != 0;
+            }
+        }
+    }
+    const qreal ratio = preparedRatio_;
+    made = QPixmap(QSize(static_cast<int>(std::ceil(band.area.width() * ratio)),
+                         static_cast<int>(std::ceil(band.area.height() * ratio))));
+    made.setDevicePixelRatio(ratio);
+    QPainter p(&made);
+    p.translate(-band.area.topLeft());
+    paintTower(p, size(), mounted_, shown);
+    paintCaptions(p, size(), mounted_, server_.state().lights(), font(), QRegion(band.area));
+    return made;
+}
+
+void TowerView::refresh() {
+    const Shown next = now();
+    QRect changed;
+    for (const Band& band : bands_) {
+        if (band.shownLook != lookIndex(band, next)) {
+            changed |= band.area;
+        }
+    }
+    if (!changed.isEmpty()) {
+        update(changed);
     }
 }
 
 QSize TowerView::sizeHint() const {
-    return {kTowerWidth + 2 * kMargin + kCaptionWidth + 20,
-            kCapHeight + static_cast<int>(kUnitCount) * (kUnitHeight + kRingHeight) + kBaseHeight +
-                2 * kMargin};
+    return {kTowerWidth + 2 * kBaseOverhang + 2 * kMargin,
+            kCapHeight + static_cast<int>(kUnitCount) * kUnitPitch + kBaseHeight + 2 * kMargin};
 }
 
 QSize TowerView::minimumSizeHint() const {
     return sizeHint();
 }
 
-void TowerView::paintEvent(QPaintEvent* event) {
-    QPainter p(this);
+void TowerView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layOut();
+}
+
+void TowerView::paintTower(QPainter& p, QSize size, const std::array<bool, kUnitCount>& mounted,
+                           const Shown& shown) {
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient backdrop(0, 0, 0, height());
+    QLinearGradient backdrop(0, 0, 0, size.height());
     backdrop.setColorAt(0.0, QColor(48, 52, 58));
     backdrop.setColorAt(1.0, QColor(24, 26, 30));
-    p.fillRect(rect(), backdrop);
+    p.fillRect(QRect(QPoint(0, 0), size), backdrop);
 
-    const auto mountedCount = static_cast<int>(std::count(mounted_.begin(), mounted_.end(), true));
-    const int stackHeight = kCapHeight + mountedCount * (kUnitHeight + kRingHeight) + kBaseHeight;
-    const double left =
-        std::max<double>(kMargin + 20, (width() - kTowerWidth - kCaptionWidth) / 2.0);
-    const double top = std::max<double>(kMargin, (height() - stackHeight) / 2.0);
-
-    // Where each mounted unit's lens sits, top to bottom.
-    const TowerState& state = server_.state();
-    const Shown current = now();
-    std::array<std::optional<QRectF>, kUnitCount> bodies{};
-    const std::array<bool, kUnitCount>& lit = current.lit;
-    double y = top + kCapHeight;
+    const Scene scene = sceneFor(size, mounted);
+    // Every glow first, so none veils a neighbouring unit.
     for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
-        if (!mounted_[unit]) {
-            continue;
-        }
-        bodies[unit] = QRectF(left + 3, y + kRingHeight, kTowerWidth - 6, kUnitHeight);
-        unitAreas_[unit] = glowArea(*bodies[unit]);
-        y += kRingHeight + kUnitHeight;
-        if (lit[unit]) {
-            paintGlow(p, *bodies[unit], lookOf(unit));
+        if (scene.bodies[unit] && shown.lit[unit]) {
+            paintGlow(p, *scene.bodies[unit], unitLook(unit));
         }
     }
 
     // The cap on top of the highest unit.
+    const double left = scene.left;
     p.setPen(QPen(QColor(10, 10, 10), 1.0));
     QLinearGradient capShade(left, 0, left + kTowerWidth, 0);
     capShade.setColorAt(0.0, QColor(35, 35, 38));
     capShade.setColorAt(0.4, QColor(95, 96, 100));
     capShade.setColorAt(1.0, QColor(30, 30, 32));
     p.setBrush(capShade);
-    p.drawRoundedRect(QRectF(left + 6, top, kTowerWidth - 12, kCapHeight + 8), 10, 10);
+    p.drawRoundedRect(QRectF(left + 6, scene.top, kTowerWidth - 12, kCapHeight + 8), 10, 10);
 
-    p.setFont(QFont(font().family(), 10));
     for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
-        if (!bodies[unit]) {
+        if (const std::optional<QRectF>& body = scene.bodies[unit]) {
+            paintRing(p, QRectF(left, body->top() - kRingHeight, kTowerWidth, kRingHeight));
+            paintUnit(p, *body, unitLook(unit), shown.lit[unit]);
+        }
+    }
+    paintBase(p, scene.base, shown.sounding, shown.toneB);
+}
+
+void TowerView::paintEvent(QPaintEvent* event) {
+    const qreal ratio = devicePixelRatioF();
+    if (ratio != preparedRatio_) {
+        preparedRatio_ = ratio;
+        layOut();
+    }
+    const Shown current = now();
+    const QRegion& region = event->region();
+    QPainter p(this);
+    for (Band& band : bands_) {
+        if (band.area.isEmpty() || !region.intersects(band.area)) {
             continue;
         }
-        const QRectF& body = *bodies[unit];
-        paintRing(p, QRectF(left, body.top() - kRingHeight, kTowerWidth, kRingHeight));
-        paintUnit(p, body, lookOf(unit), lit[unit]);
-
-        const std::uint8_t code = state.lights()[unit];
-        const QString caption = QStringLiteral("%1  %2").arg(
-            QString::fromUtf8(kColorWords[unit].data(),
-                              static_cast<qsizetype>(kColorWords[unit].size())),
-            QString::fromStdString(describeLight(code)));
-        p.setPen(code == 0 ? QColor(140, 145, 150) : QColor(230, 232, 235));
-        p.drawText(QRectF(left + kTowerWidth + 16, body.top(), kCaptionWidth - 16, kUnitHeight),
-                   Qt::AlignLeft | Qt::AlignVCenter, caption);
-    }
-
-    const QRectF base(left - 14, y, kTowerWidth + 28, kBaseHeight);
-    // The base and the waves either side of its grille.
-    buzzerArea_ = base.adjusted(-20, -60, 20, 0).toAlignedRect();
-    paintBase(p, base, current.sounding, current.toneB);
-
-    // Only what this paint reached is now on screen.
-    const QRegion& painted = event->region();
-    for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
-        if (painted.intersects(unitAreas_[unit])) {
-            shown_.lit[unit] = current.lit[unit];
+        // A unit's caption is part of its band's pictures: a new pattern
+        // makes them anew.
+        if (!band.isBase && band.units[1]) {
+            const std::uint8_t code = server_.state().lights()[*band.units[1]];
+            if (code != band.captionCode) {
+                band.looks = {};
+                band.captionCode = code;
+            }
+        }
+        const int look = lookIndex(band, current);
+        p.drawPixmap(band.area.topLeft(), picture(band, look));
+        // A band only partly repainted shows two looks at once.
+        if (region.intersected(band.area) == QRegion(band.area)) {
+            band.shownLook = look;
+        } else {
+            band.shownLook.reset();
         }
     }
-    if (painted.intersects(buzzerArea_)) {
-        shown_.sounding = current.sounding;
-        shown_.toneB = current.toneB;
+}
+
+void TowerView::paintCaptions(QPainter& p, QSize size, const std::array<bool, kUnitCount>& mounted,
+                              const std::array<std::uint8_t, kUnitCount>& codes, const QFont& font,
+                              const QRegion& where) {
+    const Scene scene = sceneFor(size, mounted);
+    p.setFont(QFont(font.family(), 10));
+    for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
+        const std::optional<QRectF>& body = scene.bodies[unit];
+        if (body && where.intersects(body->toAlignedRect())) {
+            p.setPen(codes[unit] == 0 ? QColor(190, 194, 200) : QColor(250, 250, 252));
+            p.drawText(plateOf(*body), Qt::AlignCenter, captionOf(unit, codes[unit]));
+        }
     }
 }
 

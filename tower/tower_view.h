@@ -1,11 +1,24 @@
 // Paints the tower as it stands on the desk: the mounted units stacked on
-// the base, each lit or dark as its pattern says at this instant, and the
-// buzzer's grille with sound waves while it sounds.
+// the base, each lit or dark as its pattern says at this instant, its colour
+// and pattern written on the lens, and the buzzer's grille with sound waves
+// while it sounds.
+//
+// The picture is made of horizontal bands, one per mounted unit and one for
+// the base. What a band shows depends only on a few things (its unit's light
+// and its neighbours', whose glow reaches into it; the buzzer for the base),
+// so each look of each band, its unit's caption included, is drawn once per
+// size, pixel ratio and pattern, and a paint only copies finished pictures:
+// gradients, glows and text are never drawn again while the lights blink.
 #pragma once
 
+#include <QPixmap>
+#include <QRectF>
+#include <QRegion>
 #include <QWidget>
 
 #include <array>
+#include <optional>
+#include <vector>
 
 #include "tower/tower_state.h"
 
@@ -20,29 +33,57 @@ class TowerView : public QWidget {
     explicit TowerView(const TowerServer& server, QWidget* parent = nullptr);
 
     void setMounted(const std::array<bool, kUnitCount>& mounted);
-    // Repaints only what changed since the last paint: a light that went on
-    // or off, the buzzer's grille and waves. Cheap when nothing did.
+    // Repaints only the bands whose look changed since the last paint: a
+    // light that went on or off, the buzzer's grille and waves. Cheap when
+    // nothing did.
     void refresh();
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-
-  private:
+    // What the tower shows, drawn in one piece: the picture, then each
+    // unit's colour and pattern on its lens. The view's copied bands and
+    // its captions must add up to exactly this.
     struct Shown {
         std::array<bool, kUnitCount> lit{};
         bool sounding = false;
         bool toneB = false;
     };
+    static void paintTower(QPainter& p, QSize size, const std::array<bool, kUnitCount>& mounted,
+                           const Shown& shown);
+    static void paintCaptions(QPainter& p, QSize size, const std::array<bool, kUnitCount>& mounted,
+                              const std::array<std::uint8_t, kUnitCount>& codes, const QFont& font,
+                              const QRegion& where);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    // Each band has at most 8 looks: its own light and its two neighbours'
+    // (for the base: the lowest unit's light and silent / tone A / tone B).
+    static constexpr int kLooks = 8;
+    struct Band {
+        QRect area;
+        // The mounted units whose light this band's look depends on: the one
+        // above, its own (or the lowest, for the base) and the one below.
+        std::array<std::optional<std::size_t>, 3> units{};
+        bool isBase = false;
+        std::array<QPixmap, kLooks> looks{};
+        // The light code whose caption the looks carry.
+        std::uint8_t captionCode = 0;
+        // The look now on screen; none when unknown.
+        std::optional<int> shownLook;
+    };
+
     Shown now() const;
+    void layOut();
+    int lookIndex(const Band& band, const Shown& shown) const;
+    const QPixmap& picture(Band& band, int look);
 
     const TowerServer& server_;
     std::array<bool, kUnitCount> mounted_{true, true, true, true, true};
-    // What the last paint showed, and where each part lies.
-    Shown shown_;
-    std::array<QRect, kUnitCount> unitAreas_{};
-    QRect buzzerArea_;
+    std::vector<Band> bands_;
+    qreal preparedRatio_ = 0;
 };
 
 }  // namespace qv::tower

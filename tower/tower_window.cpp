@@ -2,8 +2,8 @@
 
 #include <QGridLayout>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QScreen>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -44,39 +44,40 @@ TowerWindow::TowerWindow(const TowerServer& server, const QString& socketPath, B
       view_(server) {
     setWindowTitle(tr("QV-USB Virtual Tower"));
 
-    // Two rows of unit boxes keep the window narrow enough to stand beside
-    // the demo's.
+    // Two columns of unit boxes under their title keep the window narrow
+    // enough to stand beside the demo's on a 1280-pixel screen.
     auto* mountGrid = new QGridLayout;
-    mountGrid->addWidget(new QLabel(tr("Units:"), this), 0, 0);
+    mountGrid->addWidget(new QLabel(tr("Units:"), this), 0, 0, 1, 2);
     for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
         QCheckBox& box = mountBoxes_[unit];
         box.setText(unitLabel(unit));
         box.setChecked(true);
         connect(&box, &QCheckBox::toggled, this, &TowerWindow::onMountChanged);
-        mountGrid->addWidget(&box, static_cast<int>(unit / 3), static_cast<int>(unit % 3) + 1);
+        mountGrid->addWidget(&box, static_cast<int>(unit / 2) + 1, static_cast<int>(unit % 2));
     }
-    mountGrid->setColumnStretch(4, 1);
 
-    soundBox_.setText(tr("Sound"));
+    soundBox_.setText(tr("&Sound"));
     soundBox_.setChecked(soundOn);
     soundBox_.setToolTip(tr("Play the buzzer through the computer's audio output"));
     connect(&soundBox_, &QCheckBox::toggled, this, [this](bool on) {
         sound_.setMuted(!on);
         settings_.setSoundOn(on);
     });
-    soundLabel_.setWordWrap(true);
-    auto* soundRow = new QHBoxLayout;
-    soundRow->addWidget(&soundBox_);
-    soundRow->addWidget(&soundLabel_, 1);
 
-    // Long texts wrap instead of widening the window past the screen edge.
-    buzzerLabel_.setWordWrap(true);
-    statusLabel_.setWordWrap(true);
+    // Texts wrap to the tower's width; the window is as wide as the tower
+    // and exactly as tall as its texts need, so no line is ever cut off.
+    for (QLabel* label : {&buzzerLabel_, &soundLabel_, &statusLabel_}) {
+        label->setWordWrap(true);
+        label->setMaximumWidth(view_.sizeHint().width());
+    }
+    view_.setAccessibleName(tr("Tower"));
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addLayout(mountGrid);
-    layout->addWidget(&view_, 1);
+    layout->addWidget(&view_);
     layout->addWidget(&buzzerLabel_);
-    layout->addLayout(soundRow);
+    layout->addWidget(&soundBox_);
+    layout->addWidget(&soundLabel_);
     layout->addWidget(&statusLabel_);
 
     nextEdge_.setSingleShot(true);
@@ -105,6 +106,7 @@ void TowerWindow::onStateChanged() {
 
 void TowerWindow::redraw() {
     view_.update();
+    describeUnits();
     refreshBuzzerText();
     scheduleNextEdge();
 }
@@ -139,8 +141,11 @@ void TowerWindow::scheduleNextEdge() {
 }
 
 void TowerWindow::onClientChanged(bool connected) {
+    // A path is one long word: it may break after any slash.
+    QString path = socketPath_;
+    path.replace(QLatin1Char('/'), QStringLiteral("/\u200b"));
     statusLabel_.setText(connected ? tr("Connected")
-                                   : tr("Waiting for the demo program on %1").arg(socketPath_));
+                                   : tr("Waiting for the demo program on %1").arg(path));
 }
 
 void TowerWindow::onMountChanged() {
@@ -149,6 +154,23 @@ void TowerWindow::onMountChanged() {
         mounted[unit] = mountBoxes_[unit].isChecked();
     }
     view_.setMounted(mounted);
+    describeUnits();
+}
+
+// The picture in words, for screen readers: each mounted unit and its pattern.
+void TowerWindow::describeUnits() {
+    QStringList units;
+    for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
+        if (mountBoxes_[unit].isChecked()) {
+            units << QStringLiteral("%1: %2").arg(
+                unitLabel(unit),
+                QString::fromStdString(describeLight(server_.state().lights()[unit])));
+        }
+    }
+    const QString text = units.join(QStringLiteral(", "));
+    if (view_.accessibleDescription() != text) {
+        view_.setAccessibleDescription(text);
+    }
 }
 
 void TowerWindow::onSoundProblem(const QString& problem) {
@@ -168,13 +190,19 @@ void TowerWindow::placeOnScreen() {
     if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {
         return;  // the compositor places windows
     }
-    const QSize size = sizeHint();
+    // The window takes its final size first: fixing the size after placing
+    // it would put it back at the screen's corner. Places are the client
+    // area's (setGeometry, not move): the frame is unknown until the window
+    // is shown, and a frame-based position would be shifted by the frame
+    // once Qt learns it.
+    layout()->activate();
+    const QSize size = this->size();
     if (const std::optional<QPoint> saved = settings_.windowPosition()) {
         // Only where the window's top would still be on a screen.
         const QRect top(*saved, QSize(size.width(), 40));
         for (const QScreen* screen : QGuiApplication::screens()) {
             if (screen->availableGeometry().contains(top)) {
-                move(*saved);
+                setGeometry(QRect(*saved, size));
                 placedAt_ = *saved;
                 return;
             }
@@ -187,12 +215,11 @@ void TowerWindow::placeOnScreen() {
     const QRect area = screen->availableGeometry();
     const QPoint at(std::max(area.left(), area.right() - size.width() - kEdgeGap),
                     area.top() + std::max(0, (area.height() - size.height()) / 2 - kEdgeGap));
-    move(at);
+    setGeometry(QRect(at, size));
     placedAt_ = at;
 }
 
-// The client area's corner, not the frame's: before the window is first
-// shown its frame is unknown, so move() places the client area.
+// The client area's corner, not the frame's, as placeOnScreen() places it.
 void TowerWindow::rememberPlace() {
     const QPoint at = geometry().topLeft();
     if (placedAt_ && (at - *placedAt_).manhattanLength() > 2) {

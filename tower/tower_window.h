@@ -42,6 +42,7 @@ class TowerWindow : public QWidget {
     void redraw();
     void scheduleNextEdge();
     void refreshBuzzerText();
+    void describeUnits();
 
     const TowerServer& server_;
     BuzzerSound& sound_;
@@ -51,6 +52,7 @@ class TowerWindow : public QWidget {
     TowerView view_;
     QLabel buzzerLabel_;
     QCheckBox soundBox_;
+    // Why the buzzer is not heard, under the Sound box; hidden while it is.
     QLabel soundLabel_;
     QLabel statusLabel_;
     // Fires at the next moment a light or the buzzer picture changes.

@@ -35,15 +35,26 @@ def menu_command():
 
 
 class WideSession(Session):
-    """A 1920x1080 screen, the common desktop: the demo's fixed-size window
-    (825 px wide) leaves room for the tower on either side only from about
-    1250 px up."""
+    """A 1920x1080 screen, the common desktop."""
 
     SCREEN = "1920x1080x24"
 
 
-def session():
-    s = WideSession(os.path.join(USR, "bin", "qvusb-demo"))
+class NarrowSession(Session):
+    """A 1280x1024 screen: the demo's fixed-size window (825 px wide, centred)
+    leaves about 225 px beside it."""
+
+    SCREEN = "1280x1024x24"
+
+
+class LowSession(Session):
+    """A 1366x768 laptop screen: the tower must fit in its height too."""
+
+    SCREEN = "1366x768x24"
+
+
+def session(kind=WideSession):
+    s = kind(os.path.join(USR, "bin", "qvusb-demo"))
     s.env.pop("LD_LIBRARY_PATH", None)
     if NAMED_LIB_DIR:
         s.env["LD_LIBRARY_PATH"] = NAMED_LIB_DIR
@@ -87,10 +98,24 @@ def tower_processes(s):
     return mine
 
 
-def test_the_menu_entry_brings_the_tower_online_beside_the_demo():
+def screen_size(s):
+    width, height, _ = s.SCREEN.split("x")
+    return int(width), int(height)
+
+
+def frame(s, window):
+    """The window with its frame: left, top, right, bottom borders added."""
+    x, y, width, height = s.geometry(window)
+    out = subprocess.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], env=s.env,
+                         capture_output=True, text=True).stdout
+    left, right, top, bottom = (int(v) for v in out.split("=")[1].split(","))
+    return x - left, y - top, width + left + right, height + top + bottom
+
+
+def the_tower_stands_beside_the_demo(kind):
     check(os.path.basename(menu_command()[0]) != "qvusb-demo",
           "the menu entry starts the demo alone")
-    s = session()
+    s = session(kind)
     try:
         launcher = start_from_menu(s)
         demo = s.find_window(MAIN_TITLE)
@@ -100,10 +125,13 @@ def test_the_menu_entry_brings_the_tower_online_beside_the_demo():
         # "busy": the tower is online for the demo.
         wait_for(lambda: hello_status(socket_path) == 1, 15, "the demo holding the tower")
         time.sleep(1)
-        d, t = s.geometry(demo), s.geometry(tower)
+        d, t = frame(s, demo), frame(s, tower)
         if SHOTS:
-            s.screenshot(os.path.join(SHOTS, "menu-start.png"))
+            s.screenshot(os.path.join(SHOTS, f"menu-start-{s.SCREEN.rsplit('x', 1)[0]}.png"))
         check(not overlap(d, t), f"the tower {t} overlaps the demo {d}")
+        width, height = screen_size(s)
+        check(t[0] >= 0 and t[1] >= 0 and t[0] + t[2] <= width and t[1] + t[3] <= height,
+              f"the tower {t} is not wholly on the {width}x{height} screen")
         launcher.send_signal(signal.SIGTERM)
         check(launcher.wait(timeout=20) == 0, f"launcher exit {launcher.returncode}")
         _, err = launcher.communicate(timeout=5)
@@ -111,6 +139,18 @@ def test_the_menu_entry_brings_the_tower_online_beside_the_demo():
         wait_for(lambda: not tower_processes(s), 10, "the tower to end with the demo")
     finally:
         s.close()
+
+
+def test_the_menu_entry_brings_the_tower_online_beside_the_demo():
+    the_tower_stands_beside_the_demo(WideSession)
+
+
+def test_the_tower_stands_beside_the_demo_on_a_1280_px_screen():
+    the_tower_stands_beside_the_demo(NarrowSession)
+
+
+def test_the_tower_stands_beside_the_demo_on_a_1366x768_screen():
+    the_tower_stands_beside_the_demo(LowSession)
 
 
 def test_a_makers_library_starts_no_tower():
@@ -169,8 +209,7 @@ def test_the_sound_choice_is_kept():
         s.procs.append(tower)
         window = s.find_window(TOWER_TITLE)
         time.sleep(0.5)
-        x, y, _, height = s.geometry(window)
-        s.click_at(x + 18, y + height - 55)  # the Sound box, bottom left
+        s.key(window, "alt+s")  # the Sound box's shortcut
         wait_for(lambda: os.path.exists(conf) and "sound=false" in open(conf).read(), 10,
                  "the Sound box's choice in " + conf)
     finally:
@@ -178,6 +217,8 @@ def test_the_sound_choice_is_kept():
 
 
 run([test_the_menu_entry_brings_the_tower_online_beside_the_demo,
+     test_the_tower_stands_beside_the_demo_on_a_1280_px_screen,
+     test_the_tower_stands_beside_the_demo_on_a_1366x768_screen,
      test_the_sound_choice_is_kept,
      test_a_makers_library_starts_no_tower,
      test_the_tower_comes_back_where_the_user_left_it])

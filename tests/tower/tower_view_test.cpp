@@ -1,0 +1,170 @@
+// The tower view paints by copying prepared bands and repaints only the bands
+// whose look changed. What ends up on screen after any run of changes must be
+// the picture drawn in one piece for the state reached: no glow left behind
+// beside a neighbour, no seam between bands, at any pixel ratio.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <array>
+#include <chrono>
+
+#include "device/device_codes.h"
+#include "device/pitch_table.h"
+#include "link/tower_protocol.h"
+#include "raw_client.h"
+#include "tower/tower_server.h"
+#include "tower/tower_view.h"
+
+namespace qv::tower {
+namespace {
+
+using link::Opcode;
+using link::Request;
+using Lit = std::array<bool, kUnitCount>;
+
+class TowerViewTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        const QString path = dir_.filePath(QStringLiteral("tower.sock"));
+        QString error;
+        ASSERT_TRUE(server_.listen(path, error)) << error.toStdString();
+        client_.emplace(path.toStdString());
+        ASSERT_TRUE(client_->send(Request{Opcode::Hello, {}}));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return server_.hasClient(); }));
+        view_.resize(view_.sizeHint());
+        view_.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view_));
+    }
+
+    // Steady light on the units marked lit, the others off; the buzzer
+    // sounding its first pitch without end, or stopped.
+    void show(const Lit& lit, bool sounding) {
+        for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
+            const LightCode code = lit[unit] ? LightCode::Steady : LightCode::Off;
+            ASSERT_TRUE(client_->send(Request{
+                Opcode::SetLight, {kUnitCode[unit], static_cast<std::uint8_t>(code), 0, 0}}));
+        }
+        const BuzzerCode buzzer = sounding ? BuzzerCode::Continuous : BuzzerCode::Stop;
+        ASSERT_TRUE(client_->send(
+            Request{Opcode::SetBuzzer,
+                    {static_cast<std::uint8_t>(buzzer), 0, kDefaultPitchCode, kDefaultPitchCode}}));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const TowerState& state = server_.state();
+            for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
+                if ((state.lights()[unit] != 0) != lit[unit]) {
+                    return false;
+                }
+            }
+            return (state.buzzer().code != 0) == sounding;
+        }));
+        // As at a pattern's edge: only what changed is painted again.
+        view_.refresh();
+        QTest::qWait(30);
+    }
+
+    QImage onScreen() const {
+        return view_.screen()
+            ->grabWindow(view_.winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+    QImage drawnWhole(const Lit& lit, bool sounding) const {
+        const qreal ratio = view_.devicePixelRatioF();
+        QImage whole(view_.size() * ratio, QImage::Format_RGB32);
+        whole.setDevicePixelRatio(ratio);
+        QPainter p(&whole);
+        TowerView::Shown shown;
+        shown.lit = lit;
+        shown.sounding = sounding;
+        TowerView::paintTower(p, view_.size(), mounted_, shown);
+        TowerView::paintCaptions(p, view_.size(), mounted_, server_.state().lights(), view_.font(),
+                                 QRegion(view_.rect()));
+        return whole;
+    }
+
+    // The largest difference of any colour channel, and where it is.
+    static std::pair<int, QPoint> largestDifference(const QImage& a, const QImage& b) {
+        std::pair<int, QPoint> worst{0, {}};
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                const int d =
+                    std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
+                if (d > worst.first) {
+                    worst = {d, QPoint(x, y)};
+                }
+            }
+        }
+        return worst;
+    }
+
+    void expectWhole(const Lit& lit, bool sounding, const std::string& step) {
+        const QImage shown = onScreen();
+        const QImage whole = drawnWhole(lit, sounding);
+        ASSERT_EQ(shown.size(), whole.size()) << step;
+        const auto [difference, where] = largestDifference(shown, whole);
+        EXPECT_LE(difference, 2) << step << ": off by " << difference << " at " << where.x() << ","
+                                 << where.y();
+    }
+
+    QTemporaryDir dir_;
+    TowerServer server_{TowerLog(false)};
+    std::optional<tests::RawClient> client_;
+    std::array<bool, kUnitCount> mounted_{true, true, true, true, true};
+    TowerView view_{server_};
+};
+
+// Each step turns single units and pairs of neighbours on and off, so every
+// band sees its own light and each neighbour's glow come and go.
+constexpr std::array<std::pair<Lit, bool>, 9> kSteps{{
+    {{false, false, false, false, false}, false},
+    {{false, false, true, false, false}, false},
+    {{false, true, false, true, false}, false},
+    {{true, true, true, true, true}, true},
+    {{true, false, true, false, true}, true},
+    {{false, false, false, false, true}, false},
+    {{true, true, false, false, false}, true},
+    {{false, false, false, true, true}, false},
+    {{false, false, false, false, false}, false},
+}};
+
+TEST_F(TowerViewTest, RepaintedBandsAddUpToThePictureDrawnWhole) {
+    for (std::size_t i = 0; i < kSteps.size(); ++i) {
+        show(kSteps[i].first, kSteps[i].second);
+        expectWhole(kSteps[i].first, kSteps[i].second, "step " + std::to_string(i));
+    }
+}
+
+// With units taken off, the neighbours whose glow reaches a band are the
+// mounted ones around it, not the ones of the full stack.
+TEST_F(TowerViewTest, NeighboursAreTheMountedUnits) {
+    mounted_ = {true, false, true, false, true};
+    view_.setMounted(mounted_);
+    QTest::qWait(30);
+    for (std::size_t i = 0; i < kSteps.size(); ++i) {
+        show(kSteps[i].first, kSteps[i].second);
+        expectWhole(kSteps[i].first, kSteps[i].second, "step " + std::to_string(i));
+    }
+}
+
+}  // namespace
+}  // namespace qv::tower
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
