@@ -33,7 +33,8 @@ class ArtworkPrefetch {
 
     static ArtworkPrefetch* Current();
 
-    // Both on the window's thread only.
+    // Take() and Finish() are for the window's thread only.
+    //
     // Notes `key` as used by this start. The picture under it if it was read
     // ahead, waiting while it is still being read; empty if it was not listed
     // or could not be read, or once the start is over.
@@ -50,7 +51,7 @@ class ArtworkPrefetch {
 
     const ArtworkCache cache_;
     std::mutex mutex_;
-    std::condition_variable_any progress_;
+    std::condition_variable progress_;
     std::vector<QByteArray> listed_;  // in the order the last start used them
     std::size_t done_ = 0;            // how many of listed_ were read (or failed)
     std::map<QByteArray, QImage> ready_;
