@@ -34,6 +34,10 @@ class BuzzerSynth {
 
     // The next samples of the stream.
     void render(std::span<std::int16_t> out);
+    // Moves on by `samples` as if they had been rendered muted (the fade-out
+    // included), without computing them: for an output that plays nothing
+    // while muted.
+    void skip(std::int64_t samples);
     // Nothing sounds now and nothing will until the next play(): the output
     // is silence from here on.
     bool idle() const { return !playing_ && gain_ == 0.0; }
