@@ -65,9 +65,13 @@ BuzzerSynth::Target BuzzerSynth::target() const {
     return {false, 0.0, until - phase};
 }
 
-void BuzzerSynth::skip(std::int64_t samples) {
+void BuzzerSynth::cut() {
     gain_ = 0.0;
     phase_ = 0.0;
+}
+
+void BuzzerSynth::skip(std::int64_t samples) {
+    cut();
     if (playing_) {
         position_ += samples;
         if (setting_.count != 0 && position_ >= periodSamples_ * setting_.count) {

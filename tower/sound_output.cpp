@@ -90,9 +90,10 @@ constexpr const char* kRefused = "the audio system refused the stream";
 // A stream is open only while something may be heard: a closed stream costs
 // no wake-ups at all. Every change (a stop, a new command, muting) closes the
 // stream, which drops what the card still held, and opens a fresh one filled
-// from the synth, so it is heard at once however much the stream holds. A
-// stop plays the synth's fade, then the stream closes. While muted no stream
-// runs and a clock keeps the pattern's time.
+// from the synth if anything is left to hear, so a change is heard at once
+// however much the stream holds. A counted pattern that runs out plays its
+// fade, then the stream closes. While muted no stream runs and a clock keeps
+// the pattern's time.
 class SoundWorker {
   public:
     explicit SoundWorker(std::function<void(const QString&)> onFail) : onFail_(std::move(onFail)) {}
@@ -119,8 +120,8 @@ class SoundWorker {
         synth_.setMuted(muted_);
         channels_ = format.channelCount();
         bufferBytes_ = format.bytesForDuration(kBufferMs * 1000);
-        // Silence written for twice the buffer: by then the fade has left
-        // both the stream and the card.
+        // Silence written for twice the buffer: by then the last fade has
+        // left both the stream and the card.
         silenceToClose_ = format.framesForDuration(2 * kBufferMs * 1000);
         sink_ = std::make_unique<QAudioSink>(device, format);
         restart();
@@ -172,9 +173,12 @@ class SoundWorker {
 
   private:
     // Drops whatever the stream still holds and, if anything may be heard,
-    // starts a fresh one.
+    // starts a fresh one. The audio system ends the old stream where it is,
+    // without a fade; the fresh one fades in from silence rather than start
+    // mid-wave (and a stop has nothing left to play).
     void restart() {
         stopStream();
+        synth_.cut();
         if (muted_ && !synth_.idle()) {
             mutedClock_.start();
             mutedSamples_ = 0;

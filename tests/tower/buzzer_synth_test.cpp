@@ -270,6 +270,25 @@ TEST(BuzzerSynth, TheToneIsTheSineAndItsHarmonicsWithoutDrift) {
     }
 }
 
+TEST(BuzzerSynth, ACutDropsTheToneAndItFadesInAgain) {
+    // What an output does when it drops what it had played: the tone stops
+    // without a fade, and starts again from silence with one.
+    const double full = BuzzerSynth::kLevel * 32767.0 * 1.1;
+    BuzzerSynth synth;
+    synth.play({code(BuzzerCode::Continuous), 0, kHigh, kHigh});
+    render(synth, 53);
+    synth.cut();
+    const std::vector<std::int16_t> again = render(synth, 20);
+    for (const std::int16_t v : slice(again, kRate, 0, 1)) {
+        EXPECT_LT(std::abs(v), full * 0.3);
+    }
+    EXPECT_GT(windowRms(slice(again, kRate, 3, 20), kRate, 17)[0], kToneRms * 0.95);
+    // Cut after a stop, nothing is left to sound.
+    synth.stop();
+    synth.cut();
+    EXPECT_TRUE(synth.idle());
+}
+
 TEST(BuzzerSynth, SkippingMutedIsRenderingMuted) {
     // An output that plays nothing while muted skips instead of rendering:
     // what is heard after unmuting must not tell the two apart, including
