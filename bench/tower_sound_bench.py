@@ -22,6 +22,13 @@ within the monitor's latency. Each command's time is taken just before the
 library call, so the figures include the trip through the socket. The first
 command goes out at once after the tower starts listening; the others follow
 silence, a sound, or a pause within a pattern.
+
+Without such a client holding its latency low, a null sink with nothing to
+play renders up to 2 s of silence ahead, and a stream that starts then can
+rewind that only by its own latency (the server's log at -vvvv: "Requested
+to rewind 34560 bytes", 180 ms): its first samples may be heard up to about
+1.8 s late. That is the null sink's own way; a sound card's sink rewinds its
+whole buffer.
 """
 
 import ctypes
@@ -251,7 +258,8 @@ def main():
             time.sleep(1)
             results[name], sound = measure_split(tower.pid)
             print(line(f"buzzer {name} sounding", results[name]))
-            print(f"{'':34} of which the sound threads {sound:5.2f} %")
+            if DEVICE:  # with --audio-out the main thread writes the file
+                print(f"{'':34} of which the sound threads {sound:5.2f} %")
             lib.SLT_SetBuzEx(0, 0, LOW, LOW)
             time.sleep(2)
         after = measure(tower.pid, 5)
