@@ -221,9 +221,17 @@ def main():
     try:
         wav = os.path.join(scratch, "bench.wav")
         extra = [] if DEVICE else ["--audio-out", wav]
+        errors = os.path.join(scratch, "tower.err")
         tower = subprocess.Popen([TOWER, *extra], env=session.env, stdout=subprocess.DEVNULL,
-                                 stderr=subprocess.PIPE, text=True)
+                                 stderr=open(errors, "w"))
         session.procs.append(tower)
+
+        def still_running(phase):
+            # Figures from a tower that has gone would read as a perfect 0.
+            if tower.poll() is not None:
+                with open(errors) as f:
+                    said = f.read()[-2000:]
+                sys.exit(f"the tower ended during {phase} (exit status {tower.returncode}):\n{said}")
         monitor = Monitor(server) if NULL_SINK else None
         socket_path = os.path.join(session.runtime, "qvusb-virtual-tower.sock")
         deadline = time.monotonic() + 20
@@ -246,23 +254,27 @@ def main():
             time.sleep(0.6)
             steps += latency(lib, monitor)
             monitor.close()
+            still_running("the latency run")
         time.sleep(2)
         print(f"tower: {TOWER}, sound to "
               f"{'a private null sink' if NULL_SINK else 'the audio device' if DEVICE else 'a WAV file'}")
         print(f"load average: {' '.join(f'{v:.2f}' for v in os.getloadavg())}")
         idle = measure(tower.pid)
+        still_running("the idle figures")
         print(line("idle, connected", idle))
         results = {}
         for name, code in (("pt4 warble", WARBLE), ("continuous", CONTINUOUS)):
             lib.SLT_SetBuzEx(code, 0, LOW, HIGH)
             time.sleep(1)
             results[name], sound = measure_split(tower.pid)
+            still_running(f"buzzer {name}")
             print(line(f"buzzer {name} sounding", results[name]))
             if DEVICE:  # with --audio-out the main thread writes the file
                 print(f"{'':34} of which the sound threads {sound:5.2f} %")
             lib.SLT_SetBuzEx(0, 0, LOW, LOW)
             time.sleep(2)
         after = measure(tower.pid, 5)
+        still_running("the figures after the stop")
         print(line("idle again after the stop", after))
         for name, figures in results.items():
             print(f"above idle while {name} sounds: {figures[0] - idle[0]:+.2f} % of a core "
