@@ -13,9 +13,8 @@ namespace {
 // A piezo-like tone: the fundamental with its third and fifth harmonics at a
 // quarter and an eighth, a softened square wave. Both harmonics stay below
 // the Nyquist frequency for every pitch of the table at 44.1 kHz and up.
-// sin 3x and sin 5x come from sin x (Chebyshev), one sine per sample.
-double voice(double cycles) {
-    const double s = std::sin(2.0 * std::numbers::pi * cycles);
+// sin 3x and sin 5x come from sin x (Chebyshev), so only sin x is needed.
+double voice(double s) {
     const double s2 = s * s;
     const double third = s * (3.0 - 4.0 * s2);
     const double fifth = s * (5.0 - 20.0 * s2 + 16.0 * s2 * s2);
@@ -66,6 +65,21 @@ BuzzerSynth::Target BuzzerSynth::target() const {
     return {false, 0.0, until - phase};
 }
 
+void BuzzerSynth::cut() {
+    gain_ = 0.0;
+    phase_ = 0.0;
+}
+
+void BuzzerSynth::skip(std::int64_t samples) {
+    cut();
+    if (playing_) {
+        position_ += samples;
+        if (setting_.count != 0 && position_ >= periodSamples_ * setting_.count) {
+            playing_ = false;
+        }
+    }
+}
+
 void BuzzerSynth::render(std::span<std::int16_t> out) {
     while (!out.empty()) {
         if (idle()) {
@@ -92,13 +106,25 @@ void BuzzerSynth::render(std::span<std::int16_t> out) {
             std::fill_n(out.begin(), n, std::int16_t{0});
         } else {
             const double step = hz_ / rate_;
+            // sin x sample by sample by rotating a unit vector, which costs a
+            // few multiplications where a sine per sample would cost far
+            // more; it starts from the exact phase on every block, so the
+            // rounding cannot build up.
+            constexpr double kTurn = 2.0 * std::numbers::pi;
+            const double rotSin = std::sin(kTurn * step);
+            const double rotCos = std::cos(kTurn * step);
+            double s = std::sin(kTurn * phase_);
+            double c = std::cos(kTurn * phase_);
             for (std::size_t i = 0; i < n; ++i) {
                 gain_ = on ? std::min(1.0, gain_ + fadeStep_) : std::max(0.0, gain_ - fadeStep_);
-                const double sample = kLevel * shaped(gain_) * voice(phase_);
-                out[i] = static_cast<std::int16_t>(std::lround(sample * 32767.0));
-                phase_ += step;
-                phase_ -= std::floor(phase_);
+                const double sample = kLevel * shaped(gain_) * voice(s);
+                out[i] = static_cast<std::int16_t>(std::lrint(sample * 32767.0));
+                const double next = s * rotCos + c * rotSin;
+                c = c * rotCos - s * rotSin;
+                s = next;
             }
+            phase_ += step * static_cast<double>(n);
+            phase_ -= std::floor(phase_);
         }
         if (gain_ == 0.0) {
             // The next tone starts at a zero crossing.

@@ -34,6 +34,14 @@ class BuzzerSynth {
 
     // The next samples of the stream.
     void render(std::span<std::int16_t> out);
+    // Drops what sounds now without a fade, for an output that has just
+    // dropped what it had played: the pattern carries on, and its next tone
+    // (or the one sounding now) fades in from silence.
+    void cut();
+    // Moves on by `samples` as if they had been rendered muted (the fade-out
+    // included), without computing them: for an output that plays nothing
+    // while muted.
+    void skip(std::int64_t samples);
     // Nothing sounds now and nothing will until the next play(): the output
     // is silence from here on.
     bool idle() const { return !playing_ && gain_ == 0.0; }

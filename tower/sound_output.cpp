@@ -1,5 +1,6 @@
 #include "tower/sound_output.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
@@ -9,6 +10,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace qv::tower {
@@ -67,26 +71,32 @@ void FileSoundOutput::keepUp() {
 
 namespace {
 
-// How much the sound card holds ahead: a stop is heard this much later.
-constexpr int kBufferMs = 120;
-// How often the sound thread tops the card's buffer up while it plays. The
-// amount written each time is what the card has room for, so the card's own
-// clock sets the pace; this only has to come round well within kBufferMs.
-constexpr int kFeedMs = 40;
-// Silence is played this long before the stream is paused, so the fade-out
-// and the card's buffer drain.
-constexpr int kPauseAfterMs = 300;
+using Clock = std::chrono::steady_clock;
+
+// How much the stream holds ahead while it plays. Every change of what
+// sounds drops what is held, so this does not delay what is heard; it only
+// sets how rarely the sound thread and the audio system have to wake.
+constexpr int kBufferMs = 400;
+// How often the sound thread tops the stream up while it plays: well within
+// what the audio system grants of the buffer, so the card never runs dry.
+constexpr auto kFeedPeriod = std::chrono::milliseconds(150);
+
+constexpr const char* kRefused = "the audio system refused the stream";
 
 }  // namespace
 
-// Owns the audio sink; every call runs in the sound thread.
-class SoundWorker final : public QObject {
+// Owns the audio sink; lives and is called only in the sound thread.
+//
+// A stream is open only while something may be heard: a closed stream costs
+// no wake-ups at all. Every change (a stop, a new command, muting) closes the
+// stream, which drops what the card still held, and opens a fresh one filled
+// from the synth if anything is left to hear, so a change is heard at once
+// however much the stream holds. A counted pattern that runs out plays its
+// fade, then the stream closes. While muted no stream runs and a clock keeps
+// the pattern's time.
+class SoundWorker {
   public:
-    explicit SoundWorker(DeviceSoundOutput& owner) : owner_(owner), feed_(this) {
-        feed_.setTimerType(Qt::PreciseTimer);
-        feed_.setInterval(kFeedMs);
-        connect(&feed_, &QTimer::timeout, this, &SoundWorker::feed);
-    }
+    explicit SoundWorker(std::function<void(const QString&)> onFail) : onFail_(std::move(onFail)) {}
 
     void open() {
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
@@ -109,57 +119,108 @@ class SoundWorker final : public QObject {
         synth_ = BuzzerSynth(format.sampleRate());
         synth_.setMuted(muted_);
         channels_ = format.channelCount();
+        bufferBytes_ = format.bytesForDuration(kBufferMs * 1000);
+        // Silence written for twice the buffer: by then the last fade has
+        // left both the stream and the card.
+        silenceToClose_ = format.framesForDuration(2 * kBufferMs * 1000);
         sink_ = std::make_unique<QAudioSink>(device, format);
-        sink_->setBufferSize(format.bytesForDuration(kBufferMs * 1000));
-        connect(sink_.get(), &QAudioSink::stateChanged, this, [this](QAudio::State) {
-            const QAudio::Error error = sink_->error();
-            if (error == QAudio::OpenError || error == QAudio::FatalError ||
-                error == QAudio::IOError) {
-                fail(QStringLiteral("the audio system refused the stream"));
-            }
-        });
+        restart();
     }
 
     void play(const BuzzerSetting& setting) {
+        keepMutedTime();
         synth_.play(setting);
-        if (!sink_ || failed_ || synth_.idle()) {
-            return;
-        }
-        if (io_ == nullptr) {
-            io_ = sink_->start();
-            if (io_ == nullptr) {
-                fail(QStringLiteral("the audio system refused the stream"));
-                return;
-            }
-        } else if (sink_->state() == QAudio::SuspendedState) {
-            sink_->resume();
-        }
-        silentSince_.invalidate();
-        feed();
-        feed_.start();
+        restart();
     }
 
     void setMuted(bool muted) {
+        if (muted == muted_) {
+            return;
+        }
+        keepMutedTime();
         muted_ = muted;
         synth_.setMuted(muted);
+        restart();
+    }
+
+    // After the thread's events ran: the audio system may have dropped the
+    // stream (its server gone).
+    void check() {
+        if (sink_ && io_ != nullptr) {
+            const QAudio::Error error = sink_->error();
+            if (error == QAudio::OpenError || error == QAudio::FatalError ||
+                error == QAudio::IOError) {
+                fail(QString::fromLatin1(kRefused));
+            }
+        }
+    }
+
+    // When the stream next wants topping up; empty while none is open.
+    std::optional<Clock::time_point> nextFeed() const {
+        return io_ != nullptr ? std::optional(nextFeed_) : std::nullopt;
+    }
+
+    void feedIfDue() {
+        if (io_ != nullptr && Clock::now() >= nextFeed_) {
+            feed();
+        }
     }
 
     void close() {
-        feed_.stop();
-        if (sink_) {
-            sink_->disconnect(this);
-            sink_->stop();
-        }
-        io_ = nullptr;
+        stopStream();
         sink_.reset();
     }
 
   private:
-    // Fills what the card has room for, straight from the synth.
-    void feed() {
-        if (!sink_ || io_ == nullptr) {
+    // Drops whatever the stream still holds and, if anything may be heard,
+    // starts a fresh one. The audio system ends the old stream where it is,
+    // without a fade; the fresh one fades in from silence rather than start
+    // mid-wave (and a stop has nothing left to play).
+    void restart() {
+        stopStream();
+        synth_.cut();
+        if (muted_ && !synth_.idle()) {
+            mutedClock_.start();
+            mutedSamples_ = 0;
+        }
+        if (!sink_ || failed_ || muted_ || synth_.idle()) {
             return;
         }
+        // Asked for every time: the sink keeps what the audio system granted
+        // last time, which is less than asked.
+        sink_->setBufferSize(bufferBytes_);
+        io_ = sink_->start();
+        if (io_ == nullptr) {
+            fail(QString::fromLatin1(kRefused));
+            return;
+        }
+        silentFrames_ = 0;
+        feed();
+    }
+
+    void stopStream() {
+        if (io_ != nullptr) {
+            io_ = nullptr;
+            sink_->stop();  // closes the stream: what it held is dropped
+        }
+    }
+
+    // While muted nothing is rendered; the synth is moved on by the time
+    // that passed, so the pattern is where it should be when heard again.
+    void keepMutedTime() {
+        if (!muted_ || !mutedClock_.isValid()) {
+            return;
+        }
+        const std::int64_t due =
+            mutedClock_.nsecsElapsed() / 1000 * synth_.sampleRate() / 1'000'000;
+        synth_.skip(due - mutedSamples_);
+        mutedSamples_ = due;
+    }
+
+    // Fills what the stream has room for, straight from the synth; closes
+    // the stream once everything that sounded has been played out.
+    void feed() {
+        nextFeed_ = Clock::now() + kFeedPeriod;
         const auto frames = static_cast<std::size_t>(sink_->bytesFree() / (2 * channels_));
         mono_.resize(frames);
         synth_.render(mono_);
@@ -169,14 +230,13 @@ class SoundWorker final : public QObject {
         }
         io_->write(reinterpret_cast<const char*>(frames_.data()),
                    static_cast<qint64>(frames_.size() * sizeof(std::int16_t)));
-        if (!synth_.idle()) {
-            silentSince_.invalidate();
-        } else if (!silentSince_.isValid()) {
-            silentSince_.start();
-        } else if (silentSince_.elapsed() >= kPauseAfterMs) {
-            // Nothing to play: no wake-ups until the next command.
-            feed_.stop();
-            sink_->suspend();
+        if (sink_->error() == QAudio::IOError) {
+            fail(QString::fromLatin1(kRefused));
+            return;
+        }
+        silentFrames_ = synth_.idle() ? silentFrames_ + static_cast<qint64>(frames) : 0;
+        if (silentFrames_ >= silenceToClose_) {
+            stopStream();  // nothing more to hear: no wake-ups until the next command
         }
     }
 
@@ -185,22 +245,20 @@ class SoundWorker final : public QObject {
             return;
         }
         failed_ = true;
-        feed_.stop();
-        if (sink_) {
-            sink_->disconnect(this);
-        }
-        QMetaObject::invokeMethod(
-            &owner_, [owner = &owner_, why] { emit owner->unavailable(why); },
-            Qt::QueuedConnection);
+        stopStream();
+        onFail_(why);
     }
 
-    DeviceSoundOutput& owner_;
+    std::function<void(const QString&)> onFail_;
     BuzzerSynth synth_;
     std::unique_ptr<QAudioSink> sink_;
-    QIODevice* io_ = nullptr;  // the sink's, valid while it is started
-    // A child, so it moves to the sound thread with the worker.
-    QTimer feed_;
-    QElapsedTimer silentSince_;
+    QIODevice* io_ = nullptr;  // the sink's, valid while its stream is open
+    Clock::time_point nextFeed_;
+    QElapsedTimer mutedClock_;
+    std::int64_t mutedSamples_ = 0;  // skipped since mutedClock_ started
+    qint64 silentFrames_ = 0;        // written since the synth fell idle
+    qint64 silenceToClose_ = 0;
+    qsizetype bufferBytes_ = 0;
     std::vector<std::int16_t> mono_;
     std::vector<std::int16_t> frames_;
     int channels_ = 1;
@@ -208,37 +266,73 @@ class SoundWorker final : public QObject {
     bool failed_ = false;
 };
 
-DeviceSoundOutput::DeviceSoundOutput() : worker_(new SoundWorker(*this)) {
-    worker_->moveToThread(&thread_);
-    connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
-    thread_.setObjectName(QStringLiteral("sound"));
-    QMetaObject::invokeMethod(
-        worker_, [w = worker_] { w->open(); }, Qt::QueuedConnection);
+DeviceSoundOutput::DeviceSoundOutput() : thread_(QThread::create([this] { run(); })) {
+    thread_->setObjectName(QStringLiteral("sound"));
     // The thread starts once the event loop runs, after the window is up: a
     // second thread busy while the main one still sets up its session bus
     // link (which may fork a helper) is asking for trouble in the C library.
-    QTimer::singleShot(0, this, [this] { thread_.start(); });
+    QTimer::singleShot(0, this, [this] { thread_->start(); });
 }
 
 DeviceSoundOutput::~DeviceSoundOutput() {
-    if (!thread_.isRunning()) {
-        delete worker_;  // the thread never ran, so it never took the worker
-        return;
+    {
+        const std::lock_guard lock(mutex_);
+        quit_ = true;
     }
-    QMetaObject::invokeMethod(
-        worker_, [w = worker_] { w->close(); }, Qt::QueuedConnection);
-    thread_.quit();
-    thread_.wait();
+    wake_.notify_one();
+    thread_->wait();
 }
 
 void DeviceSoundOutput::play(const BuzzerSetting& setting) {
-    QMetaObject::invokeMethod(
-        worker_, [w = worker_, setting] { w->play(setting); }, Qt::QueuedConnection);
+    post([setting](SoundWorker& w) { w.play(setting); });
 }
 
 void DeviceSoundOutput::setMuted(bool muted) {
-    QMetaObject::invokeMethod(
-        worker_, [w = worker_, muted] { w->setMuted(muted); }, Qt::QueuedConnection);
+    post([muted](SoundWorker& w) { w.setMuted(muted); });
+}
+
+void DeviceSoundOutput::post(Command command) {
+    {
+        const std::lock_guard lock(mutex_);
+        commands_.push_back(std::move(command));
+    }
+    wake_.notify_one();
+}
+
+void DeviceSoundOutput::run() {
+    SoundWorker worker([this](const QString& why) {
+        QMetaObject::invokeMethod(
+            this, [this, why] { emit unavailable(why); }, Qt::QueuedConnection);
+    });
+    worker.open();
+    QAbstractEventDispatcher* const events = QThread::currentThread()->eventDispatcher();
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        const auto ready = [this] { return quit_ || !commands_.empty(); };
+        if (const std::optional<Clock::time_point> next = worker.nextFeed()) {
+            wake_.wait_until(lock, *next, ready);
+        } else {
+            wake_.wait(lock, ready);
+        }
+        std::deque<Command> commands = std::exchange(commands_, {});
+        const bool quit = quit_;
+        lock.unlock();
+        // The sink's own business (a failed stream, its tick) waits for us:
+        // handled here, while awake anyway.
+        if (events != nullptr) {
+            events->processEvents(QEventLoop::AllEvents);
+        }
+        worker.check();
+        for (const Command& command : commands) {
+            command(worker);
+        }
+        if (quit) {
+            worker.close();
+            return;
+        }
+        worker.feedIfDue();
+        lock.lock();
+    }
 }
 
 }  // namespace qv::tower

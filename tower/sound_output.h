@@ -9,7 +9,11 @@
 #include <QThread>
 #include <QTimer>
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 #include "tower/buzzer_synth.h"
 #include "tower/tower_state.h"
@@ -62,9 +66,11 @@ class FileSoundOutput final : public SoundOutput {
 class SoundWorker;
 
 // The system's default audio output through Qt Multimedia, in a thread of
-// its own that keeps the card's buffer topped up with exactly as many
-// samples as the card has consumed. Everything that may wait on the audio
-// system happens there, so the socket is never held up by it.
+// its own. Everything that may wait on the audio system happens there, so the
+// socket is never held up by it. The thread sleeps until a command comes or
+// the stream wants topping up, and runs no event loop of its own: the sink's
+// periodic tick (idle work in the way the stream is fed here) then never
+// wakes it.
 class DeviceSoundOutput final : public SoundOutput {
     Q_OBJECT
 
@@ -76,8 +82,15 @@ class DeviceSoundOutput final : public SoundOutput {
     void setMuted(bool muted) override;
 
   private:
-    QThread thread_;
-    SoundWorker* worker_;  // lives in thread_, deleted when it finishes
+    using Command = std::function<void(SoundWorker&)>;
+    void post(Command command);
+    void run();  // the sound thread
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Command> commands_;  // guarded by mutex_
+    bool quit_ = false;             // guarded by mutex_
+    std::unique_ptr<QThread> thread_;
 };
 
 }  // namespace qv::tower

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,79 @@ TEST(BuzzerSynth, MutedKeepsThePatternsTime) {
     const std::vector<std::int16_t> heard = render(synth, 400);
     EXPECT_GT(windowRms(slice(heard, kRate, 5, 295), kRate, 290)[0], kToneRms * 0.9);
     EXPECT_EQ(windowRms(slice(heard, kRate, 305, 400), kRate, 95)[0], 0.0);
+}
+
+TEST(BuzzerSynth, TheToneIsTheSineAndItsHarmonicsWithoutDrift) {
+    // Half a minute of a steady tone, pulled in odd-sized blocks, against
+    // the voice computed afresh for every sample: the fundamental, a quarter
+    // of the third harmonic and an eighth of the fifth. However the synth
+    // gets there, it must stay within rounding of this, with no drift in
+    // level or phase.
+    struct Case {
+        std::uint8_t pitch;
+        std::size_t block;  // samples pulled at a time
+    };
+    for (const Case c : {Case{kLow, 441}, Case{kHigh, 441}, Case{kHigh, kRate * 10}}) {
+        SCOPED_TRACE("pitch code " + std::to_string(c.pitch) + ", blocks of " +
+                     std::to_string(c.block));
+        const double hz = *toneHz(c.pitch);
+        BuzzerSynth synth;
+        synth.play({code(BuzzerCode::Continuous), 0, c.pitch, c.pitch});
+        const std::vector<std::int16_t> samples = render(synth, 30'000, c.block);
+        const std::size_t faded = kRate * 4 / 1000;  // past the fade-in
+        int worst = 0;
+        for (std::size_t n = faded; n < samples.size(); ++n) {
+            const double x =
+                2.0 * std::numbers::pi * std::fmod(hz * static_cast<double>(n) / kRate, 1.0);
+            const double want = BuzzerSynth::kLevel * 32767.0 *
+                                (std::sin(x) + 0.25 * std::sin(3 * x) + 0.125 * std::sin(5 * x));
+            worst = std::max(worst, std::abs(samples[n] - static_cast<int>(std::lround(want))));
+        }
+        EXPECT_LE(worst, 1);
+    }
+}
+
+TEST(BuzzerSynth, ACutDropsTheToneAndItFadesInAgain) {
+    // What an output does when it drops what it had played: the tone stops
+    // without a fade, and starts again from silence with one.
+    const double full = BuzzerSynth::kLevel * 32767.0 * 1.1;
+    BuzzerSynth synth;
+    synth.play({code(BuzzerCode::Continuous), 0, kHigh, kHigh});
+    render(synth, 53);
+    synth.cut();
+    const std::vector<std::int16_t> again = render(synth, 20);
+    for (const std::int16_t v : slice(again, kRate, 0, 1)) {
+        EXPECT_LT(std::abs(v), full * 0.3);
+    }
+    EXPECT_GT(windowRms(slice(again, kRate, 3, 20), kRate, 17)[0], kToneRms * 0.95);
+    // Cut after a stop, nothing is left to sound.
+    synth.stop();
+    synth.cut();
+    EXPECT_TRUE(synth.idle());
+}
+
+TEST(BuzzerSynth, SkippingMutedIsRenderingMuted) {
+    // An output that plays nothing while muted skips instead of rendering:
+    // what is heard after unmuting must not tell the two apart, including
+    // a count that runs out meanwhile.
+    const BuzzerSetting s{code(BuzzerCode::Pattern3), 3, kLow, kHigh};
+    for (const int mutedMs : {4, 120, 1234, 2999, 10'000}) {
+        SCOPED_TRACE("muted for " + std::to_string(mutedMs) + " ms");
+        BuzzerSynth rendered;
+        BuzzerSynth skipped;
+        for (BuzzerSynth* synth : {&rendered, &skipped}) {
+            synth->play({code(BuzzerCode::Continuous), 0, kHigh, kHigh});
+            render(*synth, 50);
+            synth->setMuted(true);
+            synth->play(s);
+        }
+        render(rendered, mutedMs, 441);
+        skipped.skip(static_cast<std::int64_t>(mutedMs) * kRate / 1000);
+        rendered.setMuted(false);
+        skipped.setMuted(false);
+        EXPECT_EQ(render(rendered, 5000), render(skipped, 5000));
+        EXPECT_EQ(rendered.idle(), skipped.idle());
+    }
 }
 
 }  // namespace
