@@ -159,12 +159,3 @@ TEST_F(TowerViewTest, NeighboursAreTheMountedUnits) {
 
 }  // namespace
 }  // namespace qv::tower
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication application(argc, argv);
-    return RUN_ALL_TESTS();
-}
