@@ -4,7 +4,6 @@
 // beside a neighbour, no seam between bands, at any pixel ratio.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
