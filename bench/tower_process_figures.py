@@ -15,25 +15,29 @@ def _switches(path):
 
 
 def sample(pid):
-    """Whole-process CPU seconds, wake-ups of all threads, of the main thread."""
+    """Whole-process CPU seconds, wake-ups of each thread by id."""
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
     cpu = (int(fields[11]) + int(fields[12])) / TICKS
-    total = 0
+    threads = {}
     for task in os.listdir(f"/proc/{pid}/task"):
         try:
-            total += _switches(f"/proc/{pid}/task/{task}/status")
+            threads[task] = _switches(f"/proc/{pid}/task/{task}/status")
         except OSError:
             pass  # a thread that ended meanwhile
-    return cpu, total, _switches(f"/proc/{pid}/task/{pid}/status")
+    return cpu, threads
 
 
 def measure(pid, seconds=10):
-    """CPU % of a core, wake-ups per second (all threads, main thread)."""
-    c0, t0, m0 = sample(pid)
+    """CPU % of a core, wake-ups per second (all threads, main thread).
+    A thread that ends during the run is left out; one that starts during it
+    counts from zero."""
+    c0, before = sample(pid)
     time.sleep(seconds)
-    c1, t1, m1 = sample(pid)
-    return (c1 - c0) * 100 / seconds, (t1 - t0) / seconds, (m1 - m0) / seconds
+    c1, after = sample(pid)
+    woken = {task: count - before.get(task, 0) for task, count in after.items()}
+    return ((c1 - c0) * 100 / seconds, sum(woken.values()) / seconds,
+            woken.get(str(pid), 0) / seconds)
 
 
 def line(label, figures):
