@@ -72,11 +72,24 @@ void BuzzerSynth::cut() {
 
 void BuzzerSynth::skip(std::int64_t samples) {
     cut();
-    if (playing_) {
-        position_ += samples;
-        if (setting_.count != 0 && position_ >= periodSamples_ * setting_.count) {
-            playing_ = false;
-        }
+    advance(samples);
+}
+
+// A counted pattern ends after its last cycle; an endless one never.
+std::optional<std::int64_t> BuzzerSynth::endSample() const {
+    if (setting_.count == 0) {
+        return std::nullopt;
+    }
+    return periodSamples_ * setting_.count;
+}
+
+void BuzzerSynth::advance(std::int64_t samples) {
+    if (!playing_) {
+        return;
+    }
+    position_ += samples;
+    if (const std::optional<std::int64_t> end = endSample(); end && position_ >= *end) {
+        playing_ = false;
     }
 }
 
@@ -89,10 +102,8 @@ void BuzzerSynth::render(std::span<std::int16_t> out) {
         Target now{false, 0.0, static_cast<std::int64_t>(out.size())};
         if (playing_) {
             now = target();
-            // A counted pattern ends after its last cycle.
-            if (setting_.count != 0) {
-                const std::int64_t end = periodSamples_ * setting_.count;
-                now.samples = std::min(now.samples, end - position_);
+            if (const std::optional<std::int64_t> end = endSample()) {
+                now.samples = std::min(now.samples, *end - position_);
             }
         }
         const auto n = static_cast<std::size_t>(
@@ -131,12 +142,7 @@ void BuzzerSynth::render(std::span<std::int16_t> out) {
             phase_ = 0.0;
         }
         out = out.subspan(n);
-        if (playing_) {
-            position_ += static_cast<std::int64_t>(n);
-            if (setting_.count != 0 && position_ >= periodSamples_ * setting_.count) {
-                playing_ = false;
-            }
-        }
+        advance(static_cast<std::int64_t>(n));
     }
 }
 

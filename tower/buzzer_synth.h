@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "tower/patterns.h"
@@ -54,6 +55,10 @@ class BuzzerSynth {
         std::int64_t samples = 0;  // how long it holds
     };
     Target target() const;
+    // The sample at which the pattern ends, if it is counted.
+    std::optional<std::int64_t> endSample() const;
+    // Moves the pattern on by `samples`, ending it after its last cycle.
+    void advance(std::int64_t samples);
     std::int64_t msToSamples(long long ms) const;
 
     int rate_;
