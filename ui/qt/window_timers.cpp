@@ -47,9 +47,7 @@ WindowTimers::~WindowTimers() {
 }
 
 WindowTimers::Timer* WindowTimers::Find(int id) {
-    auto it =
-        std::find_if(timers_.begin(), timers_.end(), [id](const Timer& t) { return t.id == id; });
-    return it == timers_.end() ? nullptr : &*it;
+    return const_cast<Timer*>(std::as_const(*this).Find(id));
 }
 
 const WindowTimers::Timer* WindowTimers::Find(int id) const {
@@ -85,12 +83,6 @@ bool WindowTimers::IsRunning(int id) const {
     return t != nullptr && t->running;
 }
 
-// The earliest running timer due by `now`; of those due at one instant, the
-// one armed first.
-WindowTimers::Timer* WindowTimers::NextDue(std::int64_t now) {
-    return EarliestDue(timers_, now, &Timer::dueNs);
-}
-
 void WindowTimers::OnWake() {
     std::uint64_t expirations = 0;
     while (fd_.valid() && ::read(fd_.get(), &expirations, sizeof expirations) < 0 &&
@@ -98,7 +90,9 @@ void WindowTimers::OnWake() {
     }
     const std::shared_ptr<bool> alive = alive_;
     const std::int64_t now = Now();
-    while (Timer* next = NextDue(now)) {
+    bool fired = false;
+    while (Timer* next = EarliestDue(timers_, now, &Timer::dueNs)) {
+        fired = true;
         const int id = next->id;
         const std::int64_t due = next->dueNs;
         next->dueNs += next->periodNs;
@@ -117,7 +111,13 @@ void WindowTimers::OnWake() {
         }
         tickDueNs_ = outer;
     }
-    Arm();
+    if (!fired) {
+        // Woken with nothing due (the fallback timer rounds): the one-shot
+        // wake is spent, so it is set again. After a tick it already is:
+        // each tick re-arms before its handler, and the handler's own
+        // starts and stops re-arm as they go.
+        Arm();
+    }
 }
 
 void WindowTimers::Arm() {

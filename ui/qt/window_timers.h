@@ -40,7 +40,6 @@ class WindowTimers {
     };
     Timer* Find(int id);
     const Timer* Find(int id) const;
-    Timer* NextDue(std::int64_t now);
     void OnWake();
     void Arm();
 
