@@ -74,8 +74,8 @@ bool TowerServer::listen(const QString& path, QString& error) {
     return true;
 }
 
-long long TowerServer::lightElapsedMs(std::size_t unit) const {
-    return clock_.elapsed() - lightSinceMs_.at(unit);
+long long TowerServer::lightElapsedMs() const {
+    return clock_.elapsed() - lightCycleSinceMs_;
 }
 
 long long TowerServer::buzzerElapsedMs() const {
@@ -176,11 +176,14 @@ void TowerServer::handle(Peer& peer, const DecodedRequest& frame) {
     if (status == Status::Ok) {
         const qint64 now = clock_.elapsed();
         if (request.opcode == Opcode::SetLight) {
-            lightSinceMs_.at(static_cast<std::size_t>(request.args[0] - kFirstUnitCode)) = now;
+            // Joins the cycle of the units that blink already, if any.
+            if (!anyLightBlinksBesides(request.args[0] - kFirstUnitCode)) {
+                lightCycleSinceMs_ = now;
+            }
         } else if (request.opcode == Opcode::SetBuzzer) {
             buzzerSinceMs_ = now;
         } else {
-            lightSinceMs_.fill(now);
+            lightCycleSinceMs_ = now;
             buzzerSinceMs_ = now;
         }
         armBuzzerEnd();
@@ -188,6 +191,17 @@ void TowerServer::handle(Peer& peer, const DecodedRequest& frame) {
         emit stateChanged();
     }
     reply(peer, request.opcode, status);
+}
+
+bool TowerServer::anyLightBlinksBesides(std::size_t commanded) const {
+    for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
+        const std::uint8_t code = state_.lights()[unit];
+        if (unit != commanded && code > static_cast<std::uint8_t>(LightCode::Steady) &&
+            code <= kMaxLightCode) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void TowerServer::greet(Peer& peer) {

@@ -34,9 +34,11 @@ class TowerServer : public QObject {
 
     const TowerState& state() const { return state_; }
     bool hasClient() const { return active_ != nullptr; }
-    // How long each light and the buzzer have shown their current code, so
-    // every pattern starts at its beginning.
-    long long lightElapsedMs(std::size_t unit) const;
+    // Where the lights' shared blink cycle stands. Like the demo's panel, the
+    // units blink in step: a pattern that starts while others blink joins
+    // their cycle, and the cycle starts afresh when nothing else blinks.
+    long long lightElapsedMs() const;
+    // How long the buzzer has sounded its current code.
     long long buzzerElapsedMs() const;
 
     // Ends the buzzer as a stop command would, for a client that left for
@@ -60,6 +62,7 @@ class TowerServer : public QObject {
     void readFrom(Peer& peer);
     void handle(Peer& peer, const link::DecodedRequest& frame);
     void greet(Peer& peer);
+    bool anyLightBlinksBesides(std::size_t commanded) const;
     void reply(Peer& peer, link::Opcode opcode, link::Status status);
     void drop(Peer& peer);
     void cutOff(Peer& peer);
@@ -77,7 +80,7 @@ class TowerServer : public QObject {
     std::vector<std::unique_ptr<Peer>> peers_;
     Peer* active_ = nullptr;
     TowerState state_;
-    std::array<qint64, kUnitCount> lightSinceMs_{};
+    qint64 lightCycleSinceMs_ = 0;
     qint64 buzzerSinceMs_ = 0;
 };
 

@@ -191,7 +191,7 @@ TowerView::Shown TowerView::now() const {
     Shown shown;
     const TowerState& state = server_.state();
     for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
-        shown.lit[unit] = lightIsOn(state.lights()[unit], server_.lightElapsedMs(unit));
+        shown.lit[unit] = lightIsOn(state.lights()[unit], server_.lightElapsedMs());
     }
     const BuzzerSetting& buzzer = state.buzzer();
     if (buzzer.code != 0 && buzzer.code <= kMaxBuzzerCode) {

@@ -120,8 +120,8 @@ void TowerWindow::scheduleNextEdge() {
     for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
         const std::uint8_t code = state.lights()[unit];
         if (code > static_cast<std::uint8_t>(LightCode::Steady) && code <= kMaxLightCode) {
-            next = std::min(next,
-                            msToNextEdge(kLightPatterns[code - 1u], server_.lightElapsedMs(unit)));
+            next =
+                std::min(next, msToNextEdge(kLightPatterns[code - 1u], server_.lightElapsedMs()));
         }
     }
     const BuzzerSetting& buzzer = state.buzzer();
