@@ -98,6 +98,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The window is small and repaints a band or two at each edge of a
+    // pattern. Over X, Qt's shared-memory transfer makes a repaint wait for
+    // the server to release the previous one, a round trip that wakes two
+    // threads; the few pixels go over the connection without it.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
+        qputenv("QT_XCB_NO_MITSHM", "1");
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qvusb-virtual-tower"));
     QApplication::setApplicationDisplayName(QStringLiteral("QV-USB Virtual Tower"));
