@@ -3,7 +3,7 @@
 
 Usage: bench/window_bench.py [build dir, default build/release]
            [--demo PATH] [--pairs N] [--cycles N] [--blink-pairs N] [--busy]
-           [--only startup|blink|cost]
+           [--only startup|blink|cost] [--session-bus]
 
 startup  For QT_SCALE_FACTOR 1 and 2: interleaved whole-process pairs of
          qvusb-demo and an empty Qt dialog of the same size (bin/empty_dialog):
@@ -20,6 +20,11 @@ blink    On-screen timing of the blink cycle: X DAMAGE events of the main
          --busy adds a run with one core kept busy.
 cost     CPU time and main-thread wake-ups of qvusb-demo over 10 s, idle and
          with five units blinking.
+
+Without --session-bus the programs find no D-Bus session bus, as under CI;
+each then tries to start one (and fails where dbus-launch is missing) when it
+first speaks to the accessibility bridge. --session-bus runs a private
+dbus-daemon for them, as on a desktop (needs dbus-daemon).
 
 Needs python3-xcffib (Debian); run with /usr/bin/python3 if another python
 lacks it.
@@ -50,6 +55,7 @@ TICKS = os.sysconf("SC_CLK_TCK")
 # The instants (ms into the one-second cycle) at which some pattern changes.
 TIMETABLE = (0, 80, 100, 250, 330, 500, 600, 750)
 CYCLE = 1000.0
+SESSION_BUS = False
 
 
 def parse():
@@ -61,6 +67,8 @@ def parse():
     p.add_argument("--blink-pairs", type=int, default=3)
     p.add_argument("--busy", action="store_true")
     p.add_argument("--only", choices=("startup", "blink", "cost"))
+    p.add_argument("--session-bus", action="store_true",
+                   help="give the programs a private D-Bus session bus, as on a desktop")
     return p.parse_args()
 
 
@@ -84,6 +92,14 @@ class Display:
                         XDG_CACHE_HOME=os.path.join(self.root_dir, "cache"))
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("QT_LOGGING_RULES", None)
+        self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        self.bus_pid = None
+        if SESSION_BUS:
+            address, pid = subprocess.run(
+                ["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
+                env=self.env, check=True, capture_output=True, text=True).stdout.split()
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+            self.bus_pid = int(pid)
         self.conn = xcffib.connect(display=self.name)
         self.root = self.conn.get_setup().roots[0].root
         self.conn.core.ChangeWindowAttributes(
@@ -144,6 +160,8 @@ class Display:
                        capture_output=True)
 
     def close(self):
+        if self.bus_pid:
+            os.kill(self.bus_pid, 15)
         self.conn.disconnect()
         self.xvfb.terminate()
         self.xvfb.wait()
@@ -442,8 +460,9 @@ def cost():
 
 
 def main():
-    global DEMO, FLOOR
+    global DEMO, FLOOR, SESSION_BUS
     args = parse()
+    SESSION_BUS = args.session_bus
     build = os.path.abspath(args.build)
     DEMO = os.path.abspath(args.demo) if args.demo else os.path.join(build, "bin", "qvusb-demo")
     empty = os.path.join(build, "bin", "empty_dialog")
@@ -453,7 +472,8 @@ def main():
             sys.exit(f"missing {binary}: build the release preset first")
     with open("/proc/loadavg") as f:
         print("load average at start:", " ".join(f.read().split()[:3]), "on",
-              os.cpu_count(), "cores")
+              os.cpu_count(), "cores;", "a private session bus" if SESSION_BUS else
+              "no session bus")
     if args.only in (None, "startup"):
         startup(args, DEMO, empty)
     if args.only in (None, "blink"):
