@@ -1,11 +1,11 @@
 """CPU time and wake-ups of a running process, from /proc, for the tower
-benchmarks."""
+benchmarks. CPU time is the scheduler's count in nanoseconds of each thread
+(/proc/PID/task/TID/schedstat): the clock-tick count of /proc/PID/stat is too
+coarse for a process that uses well under one per cent of a core."""
 
 import os
 import re
 import time
-
-TICKS = os.sysconf("SC_CLK_TCK")
 
 
 def _switches(path):
@@ -15,29 +15,30 @@ def _switches(path):
 
 
 def sample(pid):
-    """Whole-process CPU seconds, wake-ups of each thread by id."""
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    cpu = (int(fields[11]) + int(fields[12])) / TICKS
+    """Each thread's CPU seconds and wake-ups so far, by thread id."""
     threads = {}
     for task in os.listdir(f"/proc/{pid}/task"):
         try:
-            threads[task] = _switches(f"/proc/{pid}/task/{task}/status")
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                cpu = int(f.read().split()[0]) / 1e9
+            threads[task] = (cpu, _switches(f"/proc/{pid}/task/{task}/status"))
         except OSError:
             pass  # a thread that ended meanwhile
-    return cpu, threads
+    return threads
 
 
 def measure(pid, seconds=10):
     """CPU % of a core, wake-ups per second (all threads, main thread).
     A thread that ends during the run is left out; one that starts during it
     counts from zero."""
-    c0, before = sample(pid)
+    before = sample(pid)
     time.sleep(seconds)
-    c1, after = sample(pid)
-    woken = {task: count - before.get(task, 0) for task, count in after.items()}
-    return ((c1 - c0) * 100 / seconds, sum(woken.values()) / seconds,
-            woken.get(str(pid), 0) / seconds)
+    after = sample(pid)
+    spent = {task: (cpu - before.get(task, (0, 0))[0], count - before.get(task, (0, 0))[1])
+             for task, (cpu, count) in after.items()}
+    return (sum(cpu for cpu, _ in spent.values()) * 100 / seconds,
+            sum(count for _, count in spent.values()) / seconds,
+            spent.get(str(pid), (0, 0))[1] / seconds)
 
 
 def line(label, figures):
