@@ -5,13 +5,15 @@ Usage: bench/window_bench.py [build dir, default build/release]
            [--demo PATH] [--pairs N] [--cycles N] [--blink-pairs N] [--busy]
            [--only startup|blink|cost] [--session-bus]
 
-startup  For QT_SCALE_FACTOR 1 and 2: interleaved whole-process pairs of
-         qvusb-demo and an empty Qt dialog of the same size (bin/empty_dialog):
+startup  For QT_SCALE_FACTOR 1 and 2: interleaved whole-process rounds of
+         qvusb-demo, an empty Qt dialog of the same size (bin/empty_dialog),
+         and that dialog showing one line of text in the program's font:
          exec to the main window mapped and to its first frame on screen (X
          MapNotify, then the first DAMAGE event after which the window's
          pixels are no longer blank, seen by this script), and peak RSS
-         (/usr/bin/time). Medians, min-max, ratios per pair. The artwork cache
-         is warm (one start before the pairs); the first start is shown too.
+         (/usr/bin/time). Medians, min-max, the demo's ratio to the empty
+         dialog per round (--pairs rounds). The artwork cache is warm (one
+         start before the rounds); the first start is shown too.
 blink    On-screen timing of the blink cycle: X DAMAGE events of the main
          window while four units blink in the four patterns, against the
          cycle's timetable, beside bin/blink_floor (a bare precise QTimer
@@ -215,40 +217,51 @@ def spread(values, scale=1.0, fmt="{:.1f}"):
 
 def startup(args, demo, empty):
     print("== start-up: exec to main window mapped / first frame, peak RSS; "
-          f"{args.pairs} interleaved pairs per scale, artwork cache warm")
+          f"{args.pairs} interleaved rounds per scale, artwork cache warm; beside the "
+          "empty dialog, the same dialog showing one line in the program's font")
     for scale in (1, 2):
         display = Display()
         try:
             first = start_once(display, [demo], MAIN_TITLE, scale)
             size = f"{first[2][0]}x{first[2][1]}"
-            start_once(display, [empty, size], "Empty Dialog", scale)  # warm the page cache
-            rows = {"demo": [], "empty": []}
+            programs = (("demo", [demo], MAIN_TITLE), ("empty", [empty, size], "Empty Dialog"),
+                        ("text", [empty, size, "--text"], "Empty Dialog"))
+            for _, command, title in programs[1:]:
+                start_once(display, command, title, scale)  # warm the page cache
+            rows = {name: [] for name, _, _ in programs}
             for i in range(args.pairs):
-                order = (("demo", [demo], MAIN_TITLE), ("empty", [empty, size], "Empty Dialog"))
-                for name, command, title in (order if i % 2 == 0 else order[::-1]):
+                for name, command, title in programs[i % 3:] + programs[:i % 3]:
                     rows[name].append(start_once(display, command, title, scale))
         finally:
             display.close()
         print(f"-- QT_SCALE_FACTOR={scale}, window {size} logical pixels; first start of the "
               f"demo (cold artwork cache): mapped {first[0] * 1000:.1f} ms, "
               f"frame {first[1] * 1000:.1f} ms, peak {first[3] / 1024:.1f} MiB")
-        d, e = rows["demo"], rows["empty"]
-        print(f"   {'':14} {'qvusb-demo':>24} {'empty dialog':>24} {'ratio per pair':>24}")
+        d, e, t = rows["demo"], rows["empty"], rows["text"]
+        print(f"   {'':14} {'qvusb-demo':>22} {'empty dialog':>22} {'demo/empty per round':>22}"
+              f" {'one line of text':>22}")
         for label, index, scale_by in (("mapped ms", 0, 1000), ("first frame ms", 1, 1000),
                                        ("CPU ms", 4, 1000)):
             ratios = [a[index] / b[index] for a, b in zip(d, e) if a[index] and b[index]]
-            print(f"   {label:14} {spread([r[index] for r in d], scale_by):>24} "
-                  f"{spread([r[index] for r in e], scale_by):>24} "
-                  f"{spread(ratios, 1, '{:.2f}'):>24}")
+            print(f"   {label:14} {spread([r[index] for r in d], scale_by):>22} "
+                  f"{spread([r[index] for r in e], scale_by):>22} "
+                  f"{spread(ratios, 1, '{:.2f}'):>22} "
+                  f"{spread([r[index] for r in t], scale_by):>22}")
         extra = [(a[3] - b[3]) / 1024 for a, b in zip(d, e)]
-        print(f"   {'peak RSS MiB':14} {spread([r[3] for r in d], 1 / 1024):>24} "
-              f"{spread([r[3] for r in e], 1 / 1024):>24} "
-              f"{'+' + spread(extra, 1, '{:.1f}') + ' MiB':>24}")
-        md = statistics.median(r[0] for r in d)
-        me = statistics.median(r[0] for r in e)
-        print(f"   ratio of medians, mapped: {md / me:.2f}x (goal 1.2x); peak RSS "
-              f"{statistics.median(r[3] for r in d) / 1024 - statistics.median(r[3] for r in e) / 1024:+.1f}"
-              " MiB (goal +5)")
+        print(f"   {'peak RSS MiB':14} {spread([r[3] for r in d], 1 / 1024):>22} "
+              f"{spread([r[3] for r in e], 1 / 1024):>22} "
+              f"{'+' + spread(extra, 1, '{:.1f}') + ' MiB':>22} "
+              f"{spread([r[3] for r in t], 1 / 1024):>22}")
+
+        def median(rows, index):
+            return statistics.median(r[index] for r in rows)
+
+        print(f"   ratio of medians, mapped: {median(d, 0) / median(e, 0):.2f}x (goal 1.2x); "
+              f"peak RSS {(median(d, 3) - median(e, 3)) / 1024:+.1f} MiB (goal +5)")
+        print(f"   against one line of text: mapped {median(d, 0) / median(t, 0):.2f}x, "
+              f"peak RSS {(median(d, 3) - median(t, 3)) / 1024:+.1f} MiB; one line of text "
+              f"against the empty dialog: {median(t, 0) / median(e, 0):.2f}x, "
+              f"{(median(t, 3) - median(e, 3)) / 1024:+.1f} MiB")
 
 
 def frames_of(events, gap=0.004):
