@@ -4,15 +4,11 @@
 // blinking, a pattern starts at its beginning.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <optional>
 
 #include "device/device_codes.h"
 #include "link/tower_protocol.h"
-#include "raw_client.h"
-#include "tower/tower_server.h"
+#include "served_tower.h"
 
 namespace qv::tower {
 namespace {
@@ -26,49 +22,42 @@ constexpr int kWaitMs = 300;
 
 class LightCycleTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        const QString path = dir_.filePath(QStringLiteral("tower.sock"));
-        QString error;
-        ASSERT_TRUE(server_.listen(path, error)) << error.toStdString();
-        client_.emplace(path.toStdString());
-        ASSERT_TRUE(client_->send(Request{Opcode::Hello, {}}));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return server_.hasClient(); }));
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(tower_.start()); }
 
     void light(std::size_t unit, LightCode code) {
-        ASSERT_TRUE(client_->send(
+        ASSERT_TRUE(tower_.client->send(
             Request{Opcode::SetLight, {kUnitCode[unit], static_cast<std::uint8_t>(code), 0, 0}}));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return server_.state().lights()[unit] == static_cast<std::uint8_t>(code); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return tower_.server.state().lights()[unit] == static_cast<std::uint8_t>(code);
+        }));
     }
 
-    QTemporaryDir dir_;
-    TowerServer server_{TowerLog(false)};
-    std::optional<tests::RawClient> client_;
+    long long elapsed() const { return tower_.server.lightElapsedMs(); }
+
+    tests::ServedTower tower_;
 };
 
 TEST_F(LightCycleTest, PatternsJoinTheRunningCycleAndStartAfreshAlone) {
     light(0, LightCode::Pattern2);
     QTest::qWait(kWaitMs);
-    const long long running = server_.lightElapsedMs();
+    const long long running = elapsed();
     ASSERT_GE(running, kWaitMs);
 
     // A second unit joins the first one's cycle.
     light(1, LightCode::Pattern3);
-    EXPECT_GE(server_.lightElapsedMs(), running);
+    EXPECT_GE(elapsed(), running);
 
     // Steady and dark units hold no cycle: the next pattern starts afresh.
     light(0, LightCode::Steady);
     light(1, LightCode::Off);
     light(2, LightCode::Pattern1);
-    EXPECT_LT(server_.lightElapsedMs(), running);
+    EXPECT_LT(elapsed(), running);
 
     // So does a new pattern on the only unit that blinks.
     QTest::qWait(kWaitMs);
-    const long long alone = server_.lightElapsedMs();
+    const long long alone = elapsed();
     light(2, LightCode::Pattern4);
-    EXPECT_LT(server_.lightElapsedMs(), alone);
+    EXPECT_LT(elapsed(), alone);
 }
 
 }  // namespace

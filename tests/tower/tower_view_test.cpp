@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <array>
@@ -16,7 +15,7 @@
 #include "device/device_codes.h"
 #include "device/pitch_table.h"
 #include "link/tower_protocol.h"
-#include "raw_client.h"
+#include "served_tower.h"
 #include "tower/tower_server.h"
 #include "tower/tower_view.h"
 
@@ -30,13 +29,7 @@ using Lit = std::array<bool, kUnitCount>;
 class TowerViewTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        const QString path = dir_.filePath(QStringLiteral("tower.sock"));
-        QString error;
-        ASSERT_TRUE(server_.listen(path, error)) << error.toStdString();
-        client_.emplace(path.toStdString());
-        ASSERT_TRUE(client_->send(Request{Opcode::Hello, {}}));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return server_.hasClient(); }));
+        ASSERT_NO_FATAL_FAILURE(tower_.start());
         view_.resize(view_.sizeHint());
         view_.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view_));
@@ -47,15 +40,15 @@ class TowerViewTest : public ::testing::Test {
     void show(const Lit& lit, bool sounding) {
         for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
             const LightCode code = lit[unit] ? LightCode::Steady : LightCode::Off;
-            ASSERT_TRUE(client_->send(Request{
+            ASSERT_TRUE(tower_.client->send(Request{
                 Opcode::SetLight, {kUnitCode[unit], static_cast<std::uint8_t>(code), 0, 0}}));
         }
         const BuzzerCode buzzer = sounding ? BuzzerCode::Continuous : BuzzerCode::Stop;
-        ASSERT_TRUE(client_->send(
+        ASSERT_TRUE(tower_.client->send(
             Request{Opcode::SetBuzzer,
                     {static_cast<std::uint8_t>(buzzer), 0, kDefaultPitchCode, kDefaultPitchCode}}));
         ASSERT_TRUE(QTest::qWaitFor([&] {
-            const TowerState& state = server_.state();
+            const TowerState& state = tower_.server.state();
             for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
                 if ((state.lights()[unit] != 0) != lit[unit]) {
                     return false;
@@ -84,8 +77,8 @@ class TowerViewTest : public ::testing::Test {
         shown.lit = lit;
         shown.sounding = sounding;
         TowerView::paintTower(p, view_.size(), mounted_, shown);
-        TowerView::paintCaptions(p, view_.size(), mounted_, server_.state().lights(), view_.font(),
-                                 QRegion(view_.rect()));
+        TowerView::paintCaptions(p, view_.size(), mounted_, tower_.server.state().lights(),
+                                 view_.font(), QRegion(view_.rect()));
         return whole;
     }
 
@@ -116,11 +109,9 @@ class TowerViewTest : public ::testing::Test {
                                  << where.y();
     }
 
-    QTemporaryDir dir_;
-    TowerServer server_{TowerLog(false)};
-    std::optional<tests::RawClient> client_;
+    tests::ServedTower tower_;
     std::array<bool, kUnitCount> mounted_{true, true, true, true, true};
-    TowerView view_{server_};
+    TowerView view_{tower_.server};
 };
 
 // Each step turns single units and pairs of neighbours on and off, so every
