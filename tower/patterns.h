@@ -90,6 +90,11 @@ constexpr long long msToNextEdge(const Pattern& pattern, long long elapsedMs) {
     return elapsedMs < 0 ? -elapsedMs : next - phase;
 }
 
+// Whether a light code blinks: dark, steady and unknown codes do not.
+constexpr bool lightBlinks(std::uint8_t code) {
+    return code > static_cast<std::uint8_t>(LightCode::Steady) && code <= kMaxLightCode;
+}
+
 // Code 0 is dark; codes past the table never reach here, the tower rejects them.
 constexpr bool lightIsOn(std::uint8_t code, long long elapsedMs) {
     if (code == 0 || code > kMaxLightCode) {

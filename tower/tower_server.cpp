@@ -177,7 +177,8 @@ void TowerServer::handle(Peer& peer, const DecodedRequest& frame) {
         const qint64 now = clock_.elapsed();
         if (request.opcode == Opcode::SetLight) {
             // Joins the cycle of the units that blink already, if any.
-            if (!anyLightBlinksBesides(request.args[0] - kFirstUnitCode)) {
+            if (!anyLightBlinksBesides(
+                    static_cast<std::size_t>(request.args[0] - kFirstUnitCode))) {
                 lightCycleSinceMs_ = now;
             }
         } else if (request.opcode == Opcode::SetBuzzer) {
@@ -195,9 +196,7 @@ void TowerServer::handle(Peer& peer, const DecodedRequest& frame) {
 
 bool TowerServer::anyLightBlinksBesides(std::size_t commanded) const {
     for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
-        const std::uint8_t code = state_.lights()[unit];
-        if (unit != commanded && code > static_cast<std::uint8_t>(LightCode::Steady) &&
-            code <= kMaxLightCode) {
+        if (unit != commanded && lightBlinks(state_.lights()[unit])) {
             return true;
         }
     }

@@ -9,7 +9,6 @@
 #include <QObject>
 #include <QTimer>
 
-#include <array>
 #include <memory>
 #include <vector>
 

@@ -119,7 +119,7 @@ void TowerWindow::scheduleNextEdge() {
     const TowerState& state = server_.state();
     for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
         const std::uint8_t code = state.lights()[unit];
-        if (code > static_cast<std::uint8_t>(LightCode::Steady) && code <= kMaxLightCode) {
+        if (lightBlinks(code)) {
             next =
                 std::min(next, msToNextEdge(kLightPatterns[code - 1u], server_.lightElapsedMs()));
         }
