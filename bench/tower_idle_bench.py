@@ -10,7 +10,6 @@ Usage: bench/tower_idle_bench.py [build dir, default build/release]
 """
 
 import os
-import re
 import sys
 import time
 
@@ -18,7 +17,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 sys.path.insert(0, HERE)
 from harness import MAIN_TITLE, Session, wait_for  # noqa: E402
-from tower_process_figures import line, measure  # noqa: E402
+from tower_process_figures import line, measure, measure_threads  # noqa: E402
 
 argv = sys.argv[1:]
 tower_override = None
@@ -31,28 +30,10 @@ DEMO = os.path.join(BUILD, "bin", "qvusb-demo")
 TOWER = tower_override or os.path.join(BUILD, "bin", "qvusb-virtual-tower")
 
 
-def thread_switches(pid):
-    """Context switches so far of each thread, by thread id: (name, count)."""
-    counts = {}
-    for task in os.listdir(f"/proc/{pid}/task"):
-        try:
-            with open(f"/proc/{pid}/task/{task}/status") as f:
-                text = f.read()
-        except OSError:
-            continue  # a thread that ended meanwhile
-        name = re.search(r"Name:\s+(.*)", text).group(1)
-        counts[task] = (name, sum(int(v) for v in re.findall(
-            r"(?:non)?voluntary_ctxt_switches:\s+(\d+)", text)))
-    return counts
-
-
 def thread_line(pid, seconds=5):
-    before = thread_switches(pid)
-    time.sleep(seconds)
-    after = thread_switches(pid)
-    parts = [f"{name} {(count - before[task][1]) / seconds:.1f}/s"
-             for task, (name, count) in sorted(after.items(), key=lambda item: int(item[0]))
-             if task in before]
+    spent = measure_threads(pid, seconds)
+    parts = [f"{name} {count / seconds:.1f}/s"
+             for _, (name, _, count) in sorted(spent.items(), key=lambda item: int(item[0]))]
     return "tower threads' wake-ups: " + ", ".join(parts)
 
 

@@ -1,4 +1,4 @@
-"""CPU time and wake-ups of a running process, from /proc, for the tower
+"""CPU time and wake-ups of a running process, from /proc, for the
 benchmarks. CPU time is the scheduler's count in nanoseconds of each thread
 (/proc/PID/task/TID/schedstat): the clock-tick count of /proc/PID/stat is too
 coarse for a process that uses well under one per cent of a core."""
@@ -8,37 +8,45 @@ import re
 import time
 
 
-def _switches(path):
-    with open(path) as f:
-        text = f.read()
-    return sum(int(v) for v in re.findall(r"(?:non)?voluntary_ctxt_switches:\s+(\d+)", text))
-
-
 def sample(pid):
-    """Each thread's CPU seconds and wake-ups so far, by thread id."""
+    """Each live thread's name, CPU seconds and wake-ups so far, by thread id."""
     threads = {}
     for task in os.listdir(f"/proc/{pid}/task"):
         try:
             with open(f"/proc/{pid}/task/{task}/schedstat") as f:
                 cpu = int(f.read().split()[0]) / 1e9
-            threads[task] = (cpu, _switches(f"/proc/{pid}/task/{task}/status"))
+            with open(f"/proc/{pid}/task/{task}/status") as f:
+                status = f.read()
         except OSError:
-            pass  # a thread that ended meanwhile
+            continue  # a thread that ended meanwhile
+        name = re.search(r"Name:\s+(.*)", status).group(1)
+        switches = sum(int(v) for v in re.findall(r"(?:non)?voluntary_ctxt_switches:\s+(\d+)",
+                                                  status))
+        threads[task] = (name, cpu, switches)
     return threads
 
 
-def measure(pid, seconds=10):
-    """CPU % of a core, wake-ups per second (all threads, main thread).
-    A thread that ends during the run is left out; one that starts during it
-    counts from zero."""
+def measure_threads(pid, seconds=10):
+    """What each thread spent over `seconds`, by thread id: (name, CPU seconds,
+    wake-ups). A thread that ends meanwhile is left out; one that starts
+    meanwhile counts from zero."""
     before = sample(pid)
     time.sleep(seconds)
-    after = sample(pid)
-    spent = {task: (cpu - before.get(task, (0, 0))[0], count - before.get(task, (0, 0))[1])
-             for task, (cpu, count) in after.items()}
-    return (sum(cpu for cpu, _ in spent.values()) * 100 / seconds,
-            sum(count for _, count in spent.values()) / seconds,
-            spent.get(str(pid), (0, 0))[1] / seconds)
+    return {task: (name, cpu - before.get(task, (name, 0, 0))[1],
+                   count - before.get(task, (name, 0, 0))[2])
+            for task, (name, cpu, count) in sample(pid).items()}
+
+
+def figures(pid, spent, seconds):
+    """CPU % of a core, wake-ups per second (all threads, main thread)."""
+    return (sum(cpu for _, cpu, _ in spent.values()) * 100 / seconds,
+            sum(count for _, _, count in spent.values()) / seconds,
+            spent.get(str(pid), ("", 0, 0))[2] / seconds)
+
+
+def measure(pid, seconds=10):
+    """figures() over `seconds`."""
+    return figures(pid, measure_threads(pid, seconds), seconds)
 
 
 def line(label, figures):

@@ -45,7 +45,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 sys.path.insert(0, HERE)
 from harness import Session  # noqa: E402
-from tower_process_figures import line, measure  # noqa: E402
+from tower_process_figures import figures, line, measure, measure_threads  # noqa: E402
 
 args = [a for a in sys.argv[1:] if not a.startswith("--")]
 NULL_SINK = "--null-sink" in sys.argv
@@ -64,28 +64,13 @@ BLOCK = RATE // 1000  # 1 ms
 MONITOR_LATENCY_MS = 10
 
 
-def sound_ticks(pid):
-    """CPU clock ticks of the threads that make the sound: the tower's sound
-    thread and the audio library's (PulseAudio's mainloop threads)."""
-    total = 0
-    for task in os.listdir(f"/proc/{pid}/task"):
-        try:
-            with open(f"/proc/{pid}/task/{task}/comm") as f:
-                name = f.read().strip()
-            if name in ("sound", "threaded-ml"):
-                with open(f"/proc/{pid}/task/{task}/stat") as f:
-                    fields = f.read().rsplit(")", 1)[1].split()
-                total += int(fields[11]) + int(fields[12])
-        except OSError:
-            pass  # a thread that ended meanwhile
-    return total
-
-
 def measure_split(pid, seconds=10):
-    """measure()'s figures, and the % of a core the sound threads took."""
-    before = sound_ticks(pid)
-    figures = measure(pid, seconds)
-    return figures, (sound_ticks(pid) - before) * 100 / os.sysconf("SC_CLK_TCK") / seconds
+    """measure()'s figures, and the % of a core taken by the threads that make
+    the sound: the tower's sound thread and the audio library's (PulseAudio's
+    mainloop threads)."""
+    spent = measure_threads(pid, seconds)
+    sound = sum(cpu for name, cpu, _ in spent.values() if name in ("sound", "threaded-ml"))
+    return figures(pid, spent, seconds), sound * 100 / seconds
 
 
 def start_pulse(scratch):
@@ -276,8 +261,8 @@ def main():
         after = measure(tower.pid, 5)
         still_running("the figures after the stop")
         print(line("idle again after the stop", after))
-        for name, figures in results.items():
-            print(f"above idle while {name} sounds: {figures[0] - idle[0]:+.2f} % of a core "
+        for name, sounding in results.items():
+            print(f"above idle while {name} sounds: {sounding[0] - idle[0]:+.2f} % of a core "
                   "(goal under 1 %)")
         if monitor:
             report_latency(monitor, steps)

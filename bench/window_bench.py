@@ -20,8 +20,8 @@ blink    On-screen timing of the blink cycle: X DAMAGE events of the main
          repainting on the same timetable). Lateness median, p99 and max per
          event of the cycle, frames missed or extra, and drift over the run.
          --busy adds a run with one core kept busy.
-cost     CPU time and main-thread wake-ups of qvusb-demo over 10 s, idle and
-         with five units blinking.
+cost     CPU time and wake-ups (all threads and the main one) of qvusb-demo over
+         10 s, idle and with five units blinking.
 
 Without --session-bus the programs find no D-Bus session bus, as under CI;
 each then tries to start one (and fails where dbus-launch is missing) when it
@@ -52,8 +52,10 @@ except ImportError:
     sys.exit("window_bench: needs python3-xcffib")
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from tower_process_figures import line, measure  # noqa: E402
+
 MAIN_TITLE = "QV-USB Demo App ver. 1.0.0"
-TICKS = os.sysconf("SC_CLK_TCK")
 # The instants (ms into the one-second cycle) at which some pattern changes.
 TIMETABLE = (0, 80, 100, 250, 330, 500, 600, 750)
 CYCLE = 1000.0
@@ -421,23 +423,6 @@ def blink(args):
                       f"drift over a run {', '.join('%+.2f' % r['drift'] for r in rs)} ms")
 
 
-def cpu_and_wakeups(pid, seconds):
-    def sample():
-        with open(f"/proc/{pid}/stat") as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        cpu = (int(fields[11]) + int(fields[12])) / TICKS
-        with open(f"/proc/{pid}/task/{pid}/status") as f:
-            text = f.read()
-        switches = sum(int(line.split()[1]) for line in text.splitlines()
-                       if line.startswith(("voluntary_ctxt_switches",
-                                           "nonvoluntary_ctxt_switches")))
-        return cpu, switches
-    cpu0, sw0 = sample()
-    time.sleep(seconds)
-    cpu1, sw1 = sample()
-    return cpu1 - cpu0, sw1 - sw0
-
-
 def cost():
     print("== cost of qvusb-demo over 10 s")
     display = Display()
@@ -452,9 +437,7 @@ def cost():
                 window = event.window
                 break
         time.sleep(1)
-        cpu, wakeups = cpu_and_wakeups(proc.pid, 10)
-        print(f"   idle:          CPU {cpu:.2f} s ({cpu * 10:.2f} % of a core), "
-              f"main-thread wake-ups {wakeups}")
+        print("   " + line("idle", measure(proc.pid)))
         gx, gy, w, h = display.geometry(window)
         for slot, radio_y in enumerate((67, 79, 91, 103, 67)):
             display.xdotool("mousemove", str(gx + 20 * w // 254),
@@ -463,9 +446,7 @@ def cost():
                             str(gy + (22 + 24 * slot + 12) * h // 199), "click", "1")
         display.xdotool("mousemove", "2500", "1500")
         time.sleep(1)
-        cpu, wakeups = cpu_and_wakeups(proc.pid, 10)
-        print(f"   five blinking: CPU {cpu:.2f} s ({cpu * 10:.2f} % of a core), "
-              f"main-thread wake-ups {wakeups}")
+        print("   " + line("five units blinking", measure(proc.pid)))
         proc.terminate()
         proc.wait(timeout=20)
     finally:
