@@ -10,7 +10,6 @@
 #include <QTest>
 
 #include <array>
-#include <chrono>
 
 #include "device/device_codes.h"
 #include "device/pitch_table.h"
