@@ -149,8 +149,8 @@ def first(loud, from_ms, sounding, hold_ms=20):
 
 
 def latency(lib, monitor):
-    """Sends a scripted run of commands; returns (what, command ms, wanted
-    sounding or not) for each, with the tower's first command already sent."""
+    """Sends a scripted run of commands, the first as soon as the tower takes
+    them; returns (what, command ms, wanted sounding or not) for each."""
     steps = []
 
     def send(what, code, a, b, sounding, wait):
@@ -158,6 +158,10 @@ def latency(lib, monitor):
         lib.SLT_SetBuzEx(code, 0, a, b)
         time.sleep(wait)
 
+    while monitor.origin is None:
+        time.sleep(0.01)
+    send("first command after start", CONTINUOUS, LOW, LOW, True, 0.6)
+    send("stop while sounding", 0, LOW, LOW, False, 0.6)
     for _ in range(5):
         send("start after silence", CONTINUOUS, LOW, LOW, True, 0.6)
         send("stop while sounding", 0, LOW, LOW, False, 0.6)
@@ -228,16 +232,7 @@ def main():
             sys.exit("the library found no tower")
         steps = []
         if monitor:
-            # The first sound, as soon as the tower takes commands.
-            while monitor.origin is None:
-                time.sleep(0.01)
-            steps.append(("first command after start", monitor.ms(time.monotonic()), True))
-            lib.SLT_SetBuzEx(CONTINUOUS, 0, LOW, LOW)
-            time.sleep(0.6)
-            steps.append(("stop while sounding", monitor.ms(time.monotonic()), False))
-            lib.SLT_SetBuzEx(0, 0, LOW, LOW)
-            time.sleep(0.6)
-            steps += latency(lib, monitor)
+            steps = latency(lib, monitor)
             monitor.close()
             still_running("the latency run")
         time.sleep(2)
