@@ -39,6 +39,61 @@ std::string Quoted(std::string_view word) {
     return "'" + std::string(word) + "'";
 }
 
+// The length of the well-formed UTF-8 sequence at `at` that is no control
+// character (C1 included), or 0.
+std::size_t PrintableSequence(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead >= 0x20 && lead < 0x7f) {
+        return 1;
+    }
+    const std::size_t length = lead >= 0xc2 && lead <= 0xdf   ? 2
+                               : lead >= 0xe0 && lead <= 0xef ? 3
+                               : lead >= 0xf0 && lead <= 0xf4 ? 4
+                                                              : 0;
+    if (length == 0 || at + length > text.size() || (lead == 0xc2 && byte(at + 1) < 0xa0)) {
+        return 0;
+    }
+    for (std::size_t i = at + 1; i < at + length; ++i) {
+        if ((byte(i) & 0xc0) != 0x80) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+// Words from the command line go into messages with their control characters
+// and stray bytes written as escapes, so that a word can neither drive the
+// terminal nor break the message into two lines.
+std::string Escaped(std::string_view text) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        if (const std::size_t length = PrintableSequence(text, at); length > 0) {
+            out += text.substr(at, length);
+            at += length;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(text[at++]);
+        constexpr std::string_view kHex = "0123456789abcdef";
+        switch (byte) {
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += "\\x";
+                out += kHex[byte >> 4];
+                out += kHex[byte & 0xf];
+        }
+    }
+    return out;
+}
+
 template <typename Words>
 std::string Joined(const Words& words) {
     std::string text;
@@ -185,7 +240,8 @@ class CommandParser {
     std::string& Option(const std::string& name, const std::string& typeName, const ValueRule& rule,
                         const std::string& help) {
         values_.push_back(std::make_unique<std::string>());
-        // As usual on command lines, a later value overrides an earlier one.
+        // Each option at most once: which of two values was meant is anyone's
+        // guess, and a script that sets one twice has a mistake in it.
         CLI::Option* option = app_.add_option(name, *values_.back(), help)
                                   ->type_name(typeName)
                                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
@@ -218,6 +274,11 @@ class CommandParser {
             return Error(error.what());
         } catch (const CLI::ParseError& error) {
             return Error(error.what());
+        }
+        for (const auto& [option, rule] : options_) {
+            if (option->count() > 1) {
+                return Error(option->get_name() + " given more than once");
+            }
         }
         const std::vector<std::string> extra = app_.remaining();
         if (extra.empty()) {
@@ -280,6 +341,10 @@ CommandOrText ParseCommand(std::string_view word, const std::vector<std::string>
             return *stop;
         }
         BuzzerCommand command{*PatternForWord(kBuzzerPatterns, pattern)};
+        if (command.code == BuzzerCode::Stop &&
+            !(count.empty() && pitchA.empty() && pitchB.empty())) {
+            return UsageError{"buzzer: off takes no --count, --pitch-a or --pitch-b"};
+        }
         if (!count.empty()) {
             command.count = *CountForText(count);
         }
@@ -304,9 +369,42 @@ bool IsCommandWord(std::string_view word) {
     return std::find(kCommandWords.begin(), kCommandWords.end(), word) != kCommandWords.end();
 }
 
-}  // namespace
+// "--quiet=no" reads as if it meant something; the flags take no value.
+std::optional<UsageError> FlagWithValue(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        for (std::string_view flag : {"-h", "--help", "-q", "--quiet", "--version"}) {
+            if (arg.starts_with(flag) && arg.size() > flag.size() && arg[flag.size()] == '=') {
+                return UsageError{std::string(flag) + " takes no value: " + Quoted(arg)};
+            }
+        }
+    }
+    return std::nullopt;
+}
 
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+// "--" ends the options, as everywhere: the words after it are commands and
+// their values only. No command word or value starts with "-", so such a word
+// after it is a mistake to name, and "--" itself can simply go.
+std::optional<UsageError> SplitAtEndOfOptions(std::vector<std::string>& args) {
+    const auto end = std::find(args.begin(), args.end(), "--");
+    if (end == args.end()) {
+        return std::nullopt;
+    }
+    const auto dashed = std::find_if(end + 1, args.end(),
+                                     [](const std::string& arg) { return arg.starts_with("-"); });
+    if (dashed != args.end()) {
+        return UsageError{Quoted(*dashed) + " comes after '--', which ends the options"};
+    }
+    args.erase(end);
+    return std::nullopt;
+}
+
+ParsedCommandLine ParseWords(std::vector<std::string> args) {
+    if (auto error = FlagWithValue(args)) {
+        return *error;
+    }
+    if (auto error = SplitAtEndOfOptions(args)) {
+        return *error;
+    }
     CLI::App top("Drive the USB signal tower from a shell.", "qvusb-ctl");
     top.formatter(std::make_shared<UsageFormatter>(
         "Usage: qvusb-ctl [--help] [--version] [--quiet] COMMAND [COMMAND ...]"));
@@ -354,6 +452,16 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         start = end;
     }
     return request;
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    ParsedCommandLine parsed = ParseWords(args);
+    if (auto* error = std::get_if<UsageError>(&parsed)) {
+        error->message = Escaped(error->message);
+    }
+    return parsed;
 }
 
 }  // namespace qv::ctl

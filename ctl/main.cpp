@@ -15,7 +15,11 @@ int main(int argc, char* argv[]) {
     // version and mistakes need neither a library nor a device.
     const ParsedCommandLine parsed = ParseCommandLine(args);
     if (const auto* text = std::get_if<ShowText>(&parsed)) {
-        std::fputs(text->text.c_str(), stdout);
+        // Help into a full disk or a closed stdout is a failure like any other.
+        if (std::fputs(text->text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+            std::perror("qvusb-ctl: stdout");
+            return static_cast<int>(ExitStatus::DeviceFailed);
+        }
         return static_cast<int>(ExitStatus::Done);
     }
     if (const auto* error = std::get_if<UsageError>(&parsed)) {

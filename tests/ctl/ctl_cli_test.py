@@ -89,7 +89,6 @@ GRAMMAR = [
     ("buzzer pt1 --pitch-a off --pitch-b OFF", [buzzer(2, 0, 20, 20)]),
     ("buzzer pt1 --pitch-a default --pitch-b Default", [buzzer(2, 0, 59, 59)]),
     ("buzzer continuous --pitch-b 3322.4 --count 7 --pitch-a 2093", [buzzer(1, 7, 24, 32)]),
-    ("buzzer pt1 --count 2 --count 5", [buzzer(2, 5)]),
     ("reset", [RESET]),
     ("status", []),
     ("status status", []),
@@ -98,6 +97,10 @@ GRAMMAR = [
      [RESET, light(12, 1), buzzer(3, 1), light(13, 2)]),
     ("--quiet light yellow pt3", [light(11, 4)]),
     ("-q buzzer off", [buzzer(0)]),
+    # "--" ends the options wherever it stands.
+    ("-- light red pt1", [light(10, 2)]),
+    ("--quiet -- reset", [RESET]),
+    ("light red -- pt1 reset", [light(10, 2), RESET]),
 ]
 
 
@@ -114,6 +117,7 @@ def test_one_line_per_command_unless_quiet():
         ("light red pt1", "red: pt1\n"),
         ("light c steady light b off", "clear: steady\nblue: off\n"),
         ("buzzer pt2 --count 3", "buzzer: pt2, 3 times\n"),
+        ("buzzer pt2 --count 1", "buzzer: pt2, 1 time\n"),
         ("buzzer continuous --pitch-a 2349.3 --pitch-b off",
          "buzzer: continuous, pitches 2349.3Hz / OFF\n"),
         ("buzzer off", "buzzer: off\n"),
@@ -159,6 +163,18 @@ USAGE_ERRORS = [
     ("status now", "'now' is not a command"),
     ("light red pt1 --quiet", "'--quiet' goes before the first command"),
     ("reset all", "'all' is not a command"),
+    # Each option once; the flags take no value; "off" takes no options.
+    ("buzzer pt1 --count 2 --count 5", "buzzer: --count given more than once"),
+    ("buzzer pt1 --pitch-a off --pitch-b off --pitch-a 1760", "--pitch-a given more than once"),
+    ("buzzer off --count 5", "buzzer: off takes no --count, --pitch-a or --pitch-b"),
+    ("buzzer off --pitch-b 1760", "off takes no"),
+    ("--quiet=0 status", "--quiet takes no value: '--quiet=0'"),
+    ("--quiet=bogus status", "--quiet takes no value"),
+    ("--version=0 status", "--version takes no value"),
+    ("--help=x", "--help takes no value"),
+    ("buzzer --help=x", "--help takes no value"),
+    ("light red -- --count 3", "'--count' comes after '--', which ends the options"),
+    ("-- --quiet status", "'--quiet' comes after '--'"),
     # A mistake late on the line stops the commands before it too.
     ("light red pt1 buzzer pt1 --count 99", "'99' is not a count"),
 ]
@@ -172,6 +188,41 @@ def test_usage_errors_make_no_device_call():
         check(r.out == "", f"{line!r}: {r}")
         check(r.err.startswith("qvusb-ctl: ") and r.err.count("\n") == 1, f"{line!r}: {r}")
         check(expected in r.err, f"{line!r}: wanted {expected!r}; {r}")
+
+
+def test_control_characters_are_shown_escaped_on_one_line():
+    cases = [
+        (["light", "\x1b[2J", "pt1"], "'\\x1b[2J' is not a unit"),
+        (["light", "red", "p\nt1"], "'p\\nt1' is not a light pattern"),
+        (["buzzer", "pt1", "--count", "1\t"], "'1\\t' is not a count"),
+        # C1 controls and bytes that are no UTF-8 are escaped; letters are not.
+        (["light", "\u009b2J", "pt1"], "'\\xc2\\x9b2J' is not a unit"),
+        (["light", "rød", "pt1"], "'rød' is not a unit"),
+    ]
+    for args, expected in cases:
+        r = ctl(*args)
+        check(r.status == 2 and r.calls == [] and r.out == "", f"{args!r}: {r}")
+        check(r.err.count("\n") == 1 and expected in r.err, f"{args!r}: wanted {expected!r}; {r}")
+        check(not any(ord(c) < 0x20 or 0x7f <= ord(c) <= 0x9f for c in r.err[:-1]), f"{args!r}: {r}")
+    # Bytes that are no UTF-8 at all.
+    proc = subprocess.run([CTL, "light", b"\xff\xfe", "pt1"], capture_output=True,
+                          env=dict(os.environ, LD_LIBRARY_PATH=RECORDING_DIR), timeout=60)
+    check(proc.returncode == 2 and b"'\\xff\\xfe' is not a unit" in proc.stderr, repr(proc))
+
+
+def test_help_and_version_to_a_failing_stdout_fail():
+    for args in (["--help"], ["--version"]):
+        for target, reason in (("/dev/full", b"No space left on device"), (None, b"Bad file")):
+            out = open(target, "wb") if target else subprocess.DEVNULL
+            # A closed stdout: the child's descriptor 1 is shut before exec.
+            preexec = None if target else (lambda: os.close(1))
+            proc = subprocess.run([CTL, *args], stdout=out, stderr=subprocess.PIPE,
+                                  preexec_fn=preexec, timeout=60)
+            if target:
+                out.close()
+            check(proc.returncode == 1, f"{args} > {target}: {proc}")
+            check(proc.stderr.startswith(b"qvusb-ctl: stdout: ") and reason in proc.stderr,
+                  f"{args} > {target}: {proc}")
 
 
 def test_help_and_version_need_no_library():
@@ -217,6 +268,9 @@ DEVICE_RESULTS = [
     ("buzzer pt2 --count 15 --pitch-a 1760", {"SetBuzEx": [-7, -7]}, 1, "",
      "qvusb-ctl: buzzer pt2 --count 15 --pitch-a 1760.0Hz: device error -7",
      [OPEN, buzzer(3, 15, 21), OPEN, buzzer(3, 15, 21), CLOSE]),
+    ("buzzer pt1 --pitch-b 1760", {"SetBuzEx": [-7, -7]}, 1, "",
+     "qvusb-ctl: buzzer pt1 --pitch-b 1760.0Hz: device error -7",
+     [OPEN, buzzer(2, 0, 59, 21), OPEN, buzzer(2, 0, 59, 21), CLOSE]),
     ("reset", {"Reset": [-3, -3]}, 1, "", "qvusb-ctl: reset: device error -3",
      [OPEN, RESET, OPEN, RESET, CLOSE]),
     # When the reopen fails, its status is the reason.
@@ -267,6 +321,8 @@ run([
     test_each_command_line_makes_exactly_its_calls,
     test_one_line_per_command_unless_quiet,
     test_usage_errors_make_no_device_call,
+    test_control_characters_are_shown_escaped_on_one_line,
+    test_help_and_version_to_a_failing_stdout_fail,
     test_help_and_version_need_no_library,
     test_device_results_retry_stop_and_explain,
     test_a_missing_library_or_function_is_an_installation_error,

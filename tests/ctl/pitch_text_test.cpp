@@ -33,9 +33,10 @@ TEST(PitchCodeForText, WordsInAnyCase) {
 // report, not a pitch to guess.
 TEST(PitchCodeForText, AnythingElseIsRefused) {
     for (const char* text :
-         {"",        "Hz",     "0",   "0.0", "2349",  "2349.2",   "2349.35", "440",
-          "1759.9",  "3520.1", "20",  "59",  "+1760", " 1760",    "1760 ",   "1760Hz ",
-          "1760kHz", "1.76e3", "nan", "inf", "-1760", "1760HzHz", "of",      "defaults"}) {
+         {"",        "Hz",      "0",       "0.0",      "2349",    "2349.2",  "2349.35",
+          "2349.31", "2349.34", "2349.26", "440",      "1759.9",  "3520.1",  "20",
+          "59",      "+1760",   " 1760",   "1760 ",    "1760Hz ", "1760kHz", "1.76e3",
+          "nan",     "inf",     "-1760",   "1760HzHz", "of",      "defaults"}) {
         EXPECT_EQ(PitchCodeForText(text), std::nullopt) << '"' << text << '"';
     }
 }
