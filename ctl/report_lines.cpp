@@ -84,9 +84,14 @@ ExitStatus PrintReport(const std::vector<Command>& commands, const RunReport& re
         const Command& command = commands[i];
         const CommandOutcome& outcome = report.outcomes[i];
         if (std::holds_alternative<StatusCommand>(command)) {
-            // The word is the answer; a word other than Online ends the run.
+            // The word is the answer; a word other than Online ends the run,
+            // and says why on stderr too, where a script that throws away
+            // stdout still shows it.
             if (!output.quiet || !outcome.Done()) {
                 Line(output.out, std::string(StatusWord(outcome.result)));
+            }
+            if (!outcome.Done()) {
+                Line(output.err, "qvusb-ctl: status: " + Reason(outcome.result));
             }
         } else if (!outcome.Done()) {
             Line(output.err,

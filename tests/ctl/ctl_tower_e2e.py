@@ -72,7 +72,9 @@ def test_status_says_busy_while_the_demo_holds_the_tower():
         wait_for(lambda: "reset" in s.tower_lines, 10, "the demo's start-up reset")
 
         r = ctl(s, "status")
-        check((r.returncode, r.stdout, r.stderr) == (1, "Busy\n", ""), f"status: {r}")
+        check((r.returncode, r.stdout, r.stderr) ==
+              (1, "Busy\n", "qvusb-ctl: status: the tower is in use by another program (Busy)\n"),
+              f"status: {r}")
         before = len(s.tower_lines)
         r = ctl(s, "light", "red", "pt1")
         check(r.returncode == 1 and r.stdout == "", f"light: {r}")
