@@ -16,7 +16,7 @@ run_packages=(
   libcli11-dev fonts-dejavu-core xvfb xauth
 )
 test_packages=(
-  clang-format libgtest-dev libgmock-dev libbenchmark-dev
+  ccache clang-format libgtest-dev libgmock-dev libbenchmark-dev
   xdotool imagemagick x11-utils openbox weston python3 python3-xcffib
   desktop-file-utils appstream dpkg-dev file lintian time procps groff-base
 )
