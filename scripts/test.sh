@@ -8,6 +8,8 @@ cd "$(dirname "$0")/.."
 # build on this machine, in this clone or another, are not compiled again.
 if [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ] && command -v ccache >/dev/null 2>&1; then
   export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  # Paths relative to the clone, so that another clone finds the same objects.
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 fi
 cmake --preset dev
 cmake --build --preset dev -j "$(nproc)"
