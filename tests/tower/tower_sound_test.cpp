@@ -196,7 +196,7 @@ TEST_F(TowerSound, TheRecordingFollowsEveryCommand) {
     }
 }
 
-TEST_F(TowerSound, AClientThatLeavesForGoodSilencesTheBuzzer) {
+TEST_F(TowerSound, AClientThatLeavesChangesNothing) {
     sleep(200);
     const double started = buzz({code(BuzzerCode::Continuous), 0, kLow, kLow});
     sleep(500);
@@ -208,10 +208,9 @@ TEST_F(TowerSound, AClientThatLeavesForGoodSilencesTheBuzzer) {
     const std::optional<double> first = firstSound(r, 0, 1e9);
     ASSERT_TRUE(first.has_value());
     const double offset = *first - started;
-    // It sounds on for a moment (a reconnecting client would find it so),
-    // then falls silent well before the recording ends.
+    // As a device would, it sounds on until told otherwise.
     EXPECT_GT(rmsOf(r, left + offset + 20, left + offset + 1500), 2500.0);
-    EXPECT_EQ(rmsOf(r, left + offset + 2600, left + offset + 3400), 0.0);
+    EXPECT_GT(rmsOf(r, left + offset + 2600, left + offset + 3400), 2500.0);
 }
 
 }  // namespace
