@@ -196,6 +196,21 @@ TEST_F(TowerSound, TheRecordingFollowsEveryCommand) {
     }
 }
 
+TEST_F(TowerSound, TheSameCommandAgainStartsItsPatternAfresh) {
+    sleep(200);
+    const tower::BuzzerSetting slowBeep{code(BuzzerCode::Pattern1), 0, kLow, kLow};
+    const double started = buzz(slowBeep);
+    sleep(700);  // in the pause after the first beep
+    const double again = buzz(slowBeep);
+    sleep(400);
+    const Recording r = finish();
+    const std::optional<double> first = firstSound(r, 0, 1e9);
+    ASSERT_TRUE(first.has_value());
+    const double offset = *first - started;
+    EXPECT_EQ(rmsOf(r, started + offset + 520, again + offset - kSlackMs), 0.0);
+    EXPECT_GT(rmsOf(r, again + offset + kSlackMs, again + offset + 250), 2500.0);
+}
+
 TEST_F(TowerSound, AClientThatLeavesChangesNothing) {
     sleep(200);
     const double started = buzz({code(BuzzerCode::Continuous), 0, kLow, kLow});
