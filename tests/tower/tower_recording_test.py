@@ -63,10 +63,11 @@ class Tower:
         check(r.returncode == 0, f"qvusb-ctl {' '.join(args)}: {r}")
 
     def stop(self, how=signal.SIGTERM):
-        """Ends the tower; its exit status and stderr."""
+        """Ends the tower; its exit status, stderr and the --log lines after
+        the first."""
         self.proc.send_signal(how)
-        _, err = self.proc.communicate(timeout=30)
-        return self.proc.returncode, err
+        out, err = self.proc.communicate(timeout=30)
+        return self.proc.returncode, err, out.splitlines()
 
     def close(self):
         if self.proc.poll() is None:
@@ -116,7 +117,7 @@ def test_a_counted_buzz_plays_out_after_ctl_has_gone():
     try:
         tower.ctl("buzzer", "pt1", "--count", "3")  # its connection ends with it
         time.sleep(4.0)
-        status, err = tower.stop()
+        status, err, _ = tower.stop()
         check(status == 0, f"exit status {status}, stderr {err!r}")
         h, size, samples = read_wav(tower.wav)
         check_format(h, "counted buzz")
@@ -147,8 +148,13 @@ def test_a_continuous_buzz_still_sounds_ten_seconds_later():
         tower.ctl("buzzer", "continuous")
         time.sleep(10.5)
         tower.ctl("buzzer", "off")
-        status, err = tower.stop()
+        status, err, log = tower.stop()
         check(status == 0, f"exit status {status}, stderr {err!r}")
+        # What the window shows follows the same state: nothing changed
+        # between the two runs of qvusb-ctl.
+        said = [line for line in log if not line.startswith("client ")]
+        check(said == ["buzzer code=1 count=0 pitchA=59 pitchB=59",
+                       "buzzer code=0 count=0 pitchA=59 pitchB=59"], f"the tower's log: {log}")
         h, size, samples = read_wav(tower.wav)
         check_sizes(h, size, "continuous buzz")
         on = sounding_ms(samples)
@@ -166,7 +172,7 @@ def test_a_file_size_limit_ends_the_recording_truthfully():
         tower.ctl("buzzer", "continuous")
         time.sleep(2.5)
         tower.ctl("buzzer", "off")  # the tower serves on
-        status, err = tower.stop()
+        status, err, _ = tower.stop()
         check(status == 1, f"exit status {status} after losing sound")
         # Qt's offscreen platform has its own say on stderr.
         lines = [line for line in err.splitlines() if line.startswith("qvusb-virtual-tower: ")]
@@ -186,7 +192,7 @@ def test_after_a_kill_the_header_counts_nearly_all_that_was_written():
     try:
         tower.ctl("buzzer", "continuous")
         time.sleep(2.5)
-        status, _ = tower.stop(signal.SIGKILL)
+        status, _, _ = tower.stop(signal.SIGKILL)
         check(status == -signal.SIGKILL, f"exit status {status}")
         h, size, _ = read_wav(tower.wav)
         check_format(h, "after a kill")
