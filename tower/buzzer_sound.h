@@ -1,17 +1,17 @@
 // Makes the buzzer heard: follows what the server holds and tells the sound
 // output when a buzzer command starts or ends a sound. The output keeps the
 // pattern's time itself, so nothing here runs on a timer while it sounds.
+// Only the tower's state counts: a client that leaves changes nothing, as a
+// device keeps sounding after the program that set it has closed.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
+#include <cstdint>
 #include <memory>
 
 #include "tower/sound_output.h"
-#include "tower/tower_state.h"
 
 namespace qv::tower {
 
@@ -26,22 +26,21 @@ class BuzzerSound : public QObject {
     void setMuted(bool muted);
     // Why nothing can be heard, or empty.
     const QString& problem() const { return problem_; }
+    // Ends the sound for good; false when sound that was to be kept (a
+    // recording) was lost.
+    bool finish() { return output_->finish(); }
 
   signals:
     void problemChanged(const QString& problem);
 
   private:
     void onStateChanged();
-    void onClientChanged(bool connected);
     void onUnavailable(const QString& why);
 
     TowerServer& server_;
     std::unique_ptr<SoundOutput> output_;
-    BuzzerSetting playing_;
-    // When the command now sounding arrived, on our own clock.
-    qint64 commandAtMs_ = 0;
-    QElapsedTimer clock_;
-    QTimer clientGone_;
+    // The server's count of buzzer commands when the output last started.
+    std::uint64_t commandsPlayed_ = 0;
     QString problem_;
 };
 

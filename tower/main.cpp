@@ -149,5 +149,6 @@ int main(int argc, char** argv) {
     log.line("listening " + path.toStdString());
     const int status = QApplication::exec();
     window.rememberPlace();
-    return status;
+    // A recording that lost sound (a full disk, a file size limit) is a failure.
+    return sound.finish() ? status : 1;
 }

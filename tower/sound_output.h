@@ -28,6 +28,9 @@ class SoundOutput : public QObject {
     // Starts `setting` now; code 0 stops at once.
     virtual void play(const BuzzerSetting& setting) = 0;
     virtual void setMuted(bool muted) = 0;
+    // Ends the output for good; false when sound that was to be kept (a
+    // recording) was lost.
+    virtual bool finish() { return true; }
 
   signals:
     // The output cannot sound (no device, refused, a write failed); the
@@ -35,10 +38,11 @@ class SoundOutput : public QObject {
     void unavailable(const QString& why);
 };
 
-// Writes exactly what would be played, from construction until destruction,
-// as 16-bit mono PCM at 48 kHz. The file follows the monotonic clock: on each
-// command (and every 200 ms while something sounds) it is filled up to now,
-// so a command lands in the file at the moment it arrived.
+// Writes exactly what would be played, from construction until finish() (or
+// destruction), as 16-bit mono PCM at 48 kHz. The file follows the monotonic
+// clock: on each command (and every 200 ms while something sounds) it is
+// filled up to now, so a command lands in the file at the moment it arrived.
+// The first failed write ends the recording, said once through unavailable().
 class FileSoundOutput final : public SoundOutput {
     Q_OBJECT
 
@@ -50,17 +54,21 @@ class FileSoundOutput final : public SoundOutput {
     QString error() const { return QString::fromStdString(file_.error()); }
     void play(const BuzzerSetting& setting) override;
     void setMuted(bool muted) override;
+    bool finish() override;
 
   private:
     void catchUp();
     void keepUp();
+    void checkFile();
 
+    QString path_;
     WavFile file_;
     BuzzerSynth synth_;
     QElapsedTimer clock_;
     std::int64_t written_ = 0;
     QTimer keepUp_;
     bool failed_ = false;
+    bool finished_ = false;
 };
 
 class SoundWorker;

@@ -183,9 +183,11 @@ void TowerServer::handle(Peer& peer, const DecodedRequest& frame) {
             }
         } else if (request.opcode == Opcode::SetBuzzer) {
             buzzerSinceMs_ = now;
+            ++buzzerCommands_;
         } else {
             lightCycleSinceMs_ = now;
             buzzerSinceMs_ = now;
+            ++buzzerCommands_;
         }
         armBuzzerEnd();
         log_.line(logLine(request));
@@ -305,16 +307,6 @@ void TowerServer::onBuzzerEnd() {
         return;
     }
     armBuzzerEnd();  // woken a little early
-}
-
-void TowerServer::silenceBuzzer() {
-    if (state_.buzzer().code == 0) {
-        return;
-    }
-    state_.stopBuzzer();
-    buzzerSinceMs_ = clock_.elapsed();
-    log_.line("buzzer silenced");
-    emit stateChanged();
 }
 
 }  // namespace qv::tower

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -39,10 +40,9 @@ class TowerServer : public QObject {
     long long lightElapsedMs() const;
     // How long the buzzer has sounded its current code.
     long long buzzerElapsedMs() const;
-
-    // Ends the buzzer as a stop command would, for a client that left for
-    // good without stopping it.
-    void silenceBuzzer();
+    // Buzzer commands and resets taken so far: each one starts the buzzer's
+    // pattern afresh, even when its setting stays the same.
+    std::uint64_t buzzerCommands() const { return buzzerCommands_; }
 
   signals:
     void stateChanged();
@@ -81,6 +81,7 @@ class TowerServer : public QObject {
     TowerState state_;
     qint64 lightCycleSinceMs_ = 0;
     qint64 buzzerSinceMs_ = 0;
+    std::uint64_t buzzerCommands_ = 0;
 };
 
 }  // namespace qv::tower

@@ -1,5 +1,9 @@
 #include "tower/wav_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -41,28 +45,72 @@ std::array<std::uint8_t, kHeaderBytes> header(int rate, std::uint64_t dataBytes)
     return h;
 }
 
+// Writes `bytes` at `offset` and returns how many landed: all of them, or
+// fewer with errno saying why.
+std::size_t writeAt(int fd, std::span<const std::uint8_t> bytes, std::uint64_t offset) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                                   static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (n == 0) {
+                errno = ENOSPC;
+            }
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
 }  // namespace
 
 WavFile::WavFile(const std::string& path, int sampleRate) : rate_(sampleRate) {
-    file_.reset(std::fopen(path.c_str(), "wbe"));
-    if (!file_) {
-        error_ = std::strerror(errno);
+    fd_.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!fd_.valid()) {
+        fail();
         return;
     }
-    const auto h = header(rate_, 0);
-    if (std::fwrite(h.data(), 1, h.size(), file_.get()) != h.size()) {
-        fail("write");
+    writeHeader();
+}
+
+void WavFile::fail() {
+    if (error_.empty()) {
+        error_ = std::strerror(errno);
     }
 }
 
-void WavFile::fail(const char* what) {
-    if (error_.empty()) {
-        error_ = std::string(what) + ": " + std::strerror(errno);
+bool WavFile::writeHeader() {
+    const auto h = header(rate_, dataBytes_);
+    if (writeAt(fd_.get(), h, 0) != h.size()) {
+        fail();
+        return false;
     }
+    return true;
+}
+
+bool WavFile::append(std::span<const std::uint8_t> bytes) {
+    const std::size_t landed = writeAt(fd_.get(), bytes, kHeaderBytes + dataBytes_);
+    if (landed == bytes.size()) {
+        dataBytes_ += landed;
+        return true;
+    }
+    fail();
+    dataBytes_ += landed - landed % 2;
+    if (landed % 2 != 0) {
+        // Only whole samples count: half of one is cut off again (and should
+        // that fail, the header still counts the whole ones only).
+        [[maybe_unused]] const int cut =
+            ::ftruncate(fd_.get(), static_cast<off_t>(kHeaderBytes + dataBytes_));
+    }
+    return false;
 }
 
 void WavFile::write(std::span<const std::int16_t> samples) {
-    if (!ok()) {
+    if (!ok() || samples.empty()) {
         return;
     }
     // Little-endian on disk whatever the machine.
@@ -72,26 +120,17 @@ void WavFile::write(std::span<const std::int16_t> samples) {
         for (std::size_t i = 0; i < n; ++i) {
             put16(&bytes[2 * i], static_cast<std::uint16_t>(samples[i]));
         }
-        if (std::fwrite(bytes.data(), 2, n, file_.get()) != n) {
-            fail("write");
-            return;
+        if (!append(std::span(bytes).first(2 * n))) {
+            break;
         }
-        samples_ += n;
         samples = samples.subspan(n);
     }
+    writeHeader();
 }
 
 bool WavFile::close() {
-    if (!file_) {
-        return error_.empty();
-    }
-    const auto h = header(rate_, samples_ * 2);
-    if (std::fflush(file_.get()) != 0 || std::fseek(file_.get(), 0, SEEK_SET) != 0 ||
-        std::fwrite(h.data(), 1, h.size(), file_.get()) != h.size()) {
-        fail("write");
-    }
-    if (std::fclose(file_.release()) != 0) {
-        fail("close");
+    if (fd_.valid() && !fd_.close()) {
+        fail();
     }
     return error_.empty();
 }

@@ -1,13 +1,15 @@
 // A 16-bit mono PCM WAV file written as it goes. The header's sizes are
-// fixed when the file is closed, by close() or the destructor, so a file
-// cut short by a crash still holds its samples (with a header saying none).
+// rewritten after every append, so the file describes what it holds at any
+// moment: after a crash or a kill as after a clean close. The first failed
+// write ends the recording, with the file cut back to its last whole sample
+// and the header saying so.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <span>
 #include <string>
+
+#include "common/unique_fd.h"
 
 namespace qv::tower {
 
@@ -19,23 +21,24 @@ class WavFile {
     WavFile(const WavFile&) = delete;
     WavFile& operator=(const WavFile&) = delete;
 
-    bool ok() const { return file_ != nullptr && error_.empty(); }
+    bool ok() const { return fd_.valid() && error_.empty(); }
+    // Why the file could not be opened or written ("File too large"), or empty.
     const std::string& error() const { return error_; }
-    // Appends samples; after a write error it stops and ok() turns false.
+    // Appends samples; after a failed write it stops and ok() turns false.
     void write(std::span<const std::int16_t> samples);
-    // Fixes the header and closes the file; false if anything failed.
+    // Closes the file; false if anything failed since it was opened.
     bool close();
 
   private:
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    void fail(const char* what);
+    void fail();
+    // Writes `bytes` at the end; false on failure, with what did land counted.
+    bool append(std::span<const std::uint8_t> bytes);
+    bool writeHeader();
 
-    std::unique_ptr<std::FILE, Closer> file_;
+    UniqueFd fd_;
     std::string error_;
     int rate_;
-    std::uint64_t samples_ = 0;
+    std::uint64_t dataBytes_ = 0;
 };
 
 }  // namespace qv::tower

@@ -196,7 +196,22 @@ TEST_F(TowerSound, TheRecordingFollowsEveryCommand) {
     }
 }
 
-TEST_F(TowerSound, AClientThatLeavesForGoodSilencesTheBuzzer) {
+TEST_F(TowerSound, TheSameCommandAgainStartsItsPatternAfresh) {
+    sleep(200);
+    const tower::BuzzerSetting slowBeep{code(BuzzerCode::Pattern1), 0, kLow, kLow};
+    const double started = buzz(slowBeep);
+    sleep(700);  // in the pause after the first beep
+    const double again = buzz(slowBeep);
+    sleep(400);
+    const Recording r = finish();
+    const std::optional<double> first = firstSound(r, 0, 1e9);
+    ASSERT_TRUE(first.has_value());
+    const double offset = *first - started;
+    EXPECT_EQ(rmsOf(r, started + offset + 520, again + offset - kSlackMs), 0.0);
+    EXPECT_GT(rmsOf(r, again + offset + kSlackMs, again + offset + 250), 2500.0);
+}
+
+TEST_F(TowerSound, AClientThatLeavesChangesNothing) {
     sleep(200);
     const double started = buzz({code(BuzzerCode::Continuous), 0, kLow, kLow});
     sleep(500);
@@ -208,10 +223,9 @@ TEST_F(TowerSound, AClientThatLeavesForGoodSilencesTheBuzzer) {
     const std::optional<double> first = firstSound(r, 0, 1e9);
     ASSERT_TRUE(first.has_value());
     const double offset = *first - started;
-    // It sounds on for a moment (a reconnecting client would find it so),
-    // then falls silent well before the recording ends.
+    // As a device would, it sounds on until told otherwise.
     EXPECT_GT(rmsOf(r, left + offset + 20, left + offset + 1500), 2500.0);
-    EXPECT_EQ(rmsOf(r, left + offset + 2600, left + offset + 3400), 0.0);
+    EXPECT_GT(rmsOf(r, left + offset + 2600, left + offset + 3400), 2500.0);
 }
 
 }  // namespace
