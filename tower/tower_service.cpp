@@ -30,9 +30,9 @@ QString local(const std::string& text) {
     return QString::fromLocal8Bit(text.c_str());
 }
 
+// "is 120 bytes long; ...", for a path that does not fit a socket address.
 QString tooLong(const QString& path) {
-    return QStringLiteral("the socket path %1 is %2 bytes long; a socket's path holds at most %3")
-        .arg(path)
+    return QStringLiteral("is %1 bytes long; a socket's path holds at most %2")
         .arg(path.toLocal8Bit().size())
         .arg(kMaxSocketPath);
 }
@@ -51,7 +51,7 @@ QString socketPathFrom(const TowerOptions& options) {
         case link::RuntimeDirError::None:
             return local(where.path);
         case link::RuntimeDirError::TooLong:
-            Fail(tooLong(concerned));
+            Fail(QStringLiteral("the socket path %1 %2").arg(concerned, tooLong(concerned)));
             break;
         case link::RuntimeDirError::Unsafe:
             Fail(QStringLiteral("the private folder %1 is not safe to use "
@@ -70,7 +70,7 @@ QString socketPathFrom(const TowerOptions& options) {
 // says less; empty when nothing stands in the way that can be seen here.
 QString cannotBindReason(const QString& path) {
     if (static_cast<std::size_t>(path.toLocal8Bit().size()) > kMaxSocketPath) {
-        return tooLong(path);
+        return QStringLiteral("the path ") + tooLong(path);
     }
     const QString folder = QFileInfo(path).absolutePath();
     struct stat info {};

@@ -58,6 +58,7 @@ class Tower:
                                             stdout=subprocess.PIPE, stderr=err, text=True,
                                             pass_fds=pass_fds)
         self.seen = []
+        self.log = ""
         self.offset = 0
         self.problems = []
 
@@ -120,7 +121,9 @@ class Tower:
                 self.process.kill()
                 self.process.wait()
         if self.process.stdout:
+            self.log = self.process.stdout.read()
             self.process.stdout.close()
+            self.process.stdout = None
         return self.process.returncode
 
     def close(self):
@@ -139,7 +142,10 @@ class RawClient:
 
     def request(self, opcode, args=(0, 0, 0, 0), version=1):
         """The reply's status byte, or None when the tower hung up."""
-        self.send(bytes([ord("Q"), ord("V"), version, opcode, *args]))
+        try:
+            self.send(bytes([ord("Q"), ord("V"), version, opcode, *args]))
+        except OSError:
+            return None
         reply = b""
         while len(reply) < 8:
             try:
