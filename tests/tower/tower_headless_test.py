@@ -4,10 +4,11 @@ readiness on a descriptor and to a service manager, the exit after an idle
 time, a second tower on the same socket, a counted buzz that does not spin,
 and no Qt remarks on stderr.
 
-tower_headless_test.py <qvusb-virtual-tower> <qvusb-ctl> <bundled lib dir> <schema>"""
+tower_headless_test.py <qvusb-virtual-tower> <qvusb-ctl> <bundled lib dir> <schema> <README>"""
 
 import os
 import re
+import shutil
 import socket
 import subprocess
 import sys
@@ -17,7 +18,7 @@ import time
 from tower_support import (HELLO, RESET, SET_BUZZER, SET_LIGHT, Checker, RawClient, Schema,
                            Tower, no_display_env)
 
-TOWER, CTL, LIB_DIR, SCHEMA_PATH = sys.argv[1:5]
+TOWER, CTL, LIB_DIR, SCHEMA_PATH, README = sys.argv[1:6]
 SCHEMA = Schema(SCHEMA_PATH)
 kinds_seen = set()
 
@@ -273,6 +274,37 @@ def test_no_qt_remarks_on_stderr(c):
             os.rmdir(folder)
 
 
+# The README's CI job, as printed there, with qvusb-ctl as the user's program.
+def test_the_readme_ci_example(c):
+    with open(README, encoding="utf-8") as f:
+        text = f.read()
+    match = re.search(r"```sh\n(#!/bin/sh\n# tower-ci:.*?)```", text, re.S)
+    if not c.check(match is not None, "no tower-ci script in the README"):
+        return
+    folder = tempfile.mkdtemp(prefix="qv-tower-ci-")
+    script = os.path.join(folder, "tower-ci")
+    with open(script, "w", encoding="utf-8") as f:
+        f.write(match.group(1))
+    os.chmod(script, 0o755)
+    env = no_display_env(LD_LIBRARY_PATH=LIB_DIR, PATH=os.pathsep.join(
+        [os.path.dirname(TOWER), os.path.dirname(CTL), os.environ["PATH"]]))
+    cases = [
+        (["light", "red", "pt1", "buzzer", "pt1", "--count", "3"], 0, ""),
+        (["light", "red", "pt2", "buzzer", "pt1", "--count", "3"], 1,
+         "tower-ci: red never blinked in pt1\n"),
+        (["light", "red", "pt1", "buzzer", "pt2", "--count", "2"], 1,
+         "tower-ci: no buzz of three ran to its end\n"),
+    ]
+    try:
+        for args, status, said in cases:
+            out = subprocess.run([script, CTL, "--quiet", *args], env=env, capture_output=True,
+                                 text=True, timeout=60)
+            c.check(out.returncode == status and out.stderr == said,
+                    f"tower-ci {args}: exit {out.returncode}, stderr {out.stderr!r}")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def test_every_kind_of_event_was_seen(c):
     c.check(kinds_seen == SCHEMA.kinds, f"never seen: {sorted(SCHEMA.kinds - kinds_seen)}")
 
@@ -285,5 +317,6 @@ sys.exit(Checker().run([
     test_a_second_tower_on_the_same_socket,
     test_a_counted_buzz_costs_no_cpu,
     test_no_qt_remarks_on_stderr,
+    test_the_readme_ci_example,
     test_every_kind_of_event_was_seen,
 ]))
