@@ -366,7 +366,7 @@ void TowerServer::armBuzzerEnd() {
     } else {
         const long long endMs = static_cast<long long>(buzzer.count) *
                                 kBuzzerPatterns[static_cast<std::size_t>(buzzer.code - 1)].periodMs;
-        // Never 0 ms: a timer that woke early and were set again for no time
+        // Never 0 ms: a timer that woke early and was set again for no time
         // at all would fire on every pass of the event loop until the end.
         buzzerEnd_.start(static_cast<int>(std::max(1LL, endMs - buzzerElapsedMs())));
     }
