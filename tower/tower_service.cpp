@@ -49,6 +49,13 @@ QString socketPathFrom(const TowerOptions& options) {
     const QString concerned = local(where.failedPath);
     switch (where.error) {
         case link::RuntimeDirError::None:
+            // Qt names sockets with text: a path that is not UTF-8 would be
+            // bound somewhere else.
+            if (QFile::encodeName(local(where.path)).toStdString() != where.path) {
+                Fail(
+                    QStringLiteral("the socket path %1 is not valid UTF-8").arg(local(where.path)));
+                return {};
+            }
             return local(where.path);
         case link::RuntimeDirError::TooLong:
             Fail(QStringLiteral("the socket path %1 %2").arg(concerned, tooLong(concerned)));

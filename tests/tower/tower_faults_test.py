@@ -154,6 +154,16 @@ def test_start_up_messages(c):
              say + "--audio-out needs the windowed tower; the headless one makes no sound "
                    "(see --help)\n"),
         ]
+        # Bytes that are not UTF-8 in a path, shown as U+FFFD.
+        not_utf8 = os.path.join(os.fsencode(root), b"t\xff")
+        os.mkdir(not_utf8, 0o700)
+        cases += [
+            (["--socket", not_utf8 + b"/t.sock"], env, 2,
+             say + f"'{root}/t\ufffd/t.sock' is not valid UTF-8 (see --help)\n"),
+            ([], dict(env, XDG_RUNTIME_DIR=not_utf8), 1,
+             say + f"the socket path {root}/t\ufffd/qvusb-virtual-tower.sock "
+                   "is not valid UTF-8\n"),
+        ]
         for args, case_env, status, message in cases:
             out = run_tower(args, case_env)
             c.check(out.returncode == status and out.stderr == message,

@@ -224,6 +224,22 @@ def test_a_second_tower_on_the_same_socket(c):
         finish(c, first)
 
 
+# The socket's path is whatever the user gave: quotes, backslashes and
+# control characters still make a valid line, and the path is the one asked.
+def test_the_record_stays_json_for_any_socket_path(c):
+    folder = tempfile.mkdtemp(prefix="qv-tower-path-")
+    odd = os.path.join(folder, 'q"b\\t\tn\nx\u00e9.sock')
+    tower = Tower(TOWER, SCHEMA, ["--headless", "--socket", odd])
+    try:
+        event = tower.wait_for(lambda e: e["event"] == "listening")
+        c.check(event is not None and event["socket"] == odd,
+                f"listening event {event}, expected socket {odd!r}")
+        c.check(os.path.exists(odd), "the tower listens elsewhere")
+    finally:
+        finish(c, tower)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 # A counted buzz ends on a timer that must not fire again and again once woken
 # early. Three seconds of sound cost the tower a few hundredths of a second of
 # CPU (ASan builds included); a spinning timer burns what a core it can get.
@@ -315,6 +331,7 @@ sys.exit(Checker().run([
     test_ready_to_a_service_manager,
     test_exit_after_idle,
     test_a_second_tower_on_the_same_socket,
+    test_the_record_stays_json_for_any_socket_path,
     test_a_counted_buzz_costs_no_cpu,
     test_no_qt_remarks_on_stderr,
     test_the_readme_ci_example,
