@@ -86,8 +86,9 @@ TowerOptions parseTowerOptions(const std::vector<std::string>& args) {
     TowerOptions options;
     for (const std::string& arg : withoutQtOptions(args, options.platform)) {
         list << QString::fromLocal8Bit(arg.c_str());
-        // Qt takes paths as text: one that is not UTF-8 would name another file.
-        if (list.constLast().toLocal8Bit().toStdString() != arg) {
+        // Qt takes paths as text: one that is not UTF-8 would name another
+        // file. (The program's own name is not used.)
+        if (list.size() > 1 && list.constLast().toLocal8Bit().toStdString() != arg) {
             options.action = TowerOptions::Action::Error;
             options.error = "'" + list.constLast().toStdString() + "' is not valid UTF-8";
             return options;
