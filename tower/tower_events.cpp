@@ -1,7 +1,5 @@
 #include "tower/tower_events.h"
 
-#include <fcntl.h>
-
 #include <QString>
 
 #include <cerrno>

@@ -36,7 +36,6 @@ class TowerEvents {
     // Starts the record in `where` ("-" for standard output), replacing an
     // older file; false with the reason when it cannot be written.
     bool open(const std::string& where, std::string& error);
-    bool enabled() const { return file_ != nullptr; }
 
     // `connection` numbers the tower's connections from 1; `pid` is the
     // peer's process as the kernel recorded it, when known.

@@ -50,6 +50,12 @@ def ctl(tower, *args):
     return process.pid, process.returncode, out, err
 
 
+def main_thread_switches(tower):
+    pid = tower.process.pid
+    with open(f"/proc/{pid}/task/{pid}/status", encoding="ascii") as f:
+        return sum(int(line.split()[1]) for line in f if "ctxt_switches:" in line)
+
+
 def without_times(event):
     return {k: v for k, v in event.items() if k not in ("seq", "t_ms")}
 
@@ -67,6 +73,11 @@ def test_the_record_of_a_session_is_exact(c):
         c.check("libQt6Core" in maps and "libQt6Network" in maps, "Qt Core and Network in use")
         gui = sorted(set(m.group(0) for m in GUI_LIBRARIES.finditer(maps)))
         c.check(not gui, f"the headless tower loaded {gui}")
+        # With nothing to do it sleeps: its main thread is not woken.
+        before = main_thread_switches(tower)
+        time.sleep(2)
+        woken = main_thread_switches(tower) - before
+        c.check(woken <= 3, f"the idle headless tower woke {woken} times in 2 s")
 
         pid1, code, out, err = ctl(tower, "light", "red", "pt1", "light", "clear", "pt4",
                                    "buzzer", "pt1", "--count", "3", "--pitch-a", "2349.3Hz",
