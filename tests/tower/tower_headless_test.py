@@ -29,8 +29,7 @@ GUI_LIBRARIES = re.compile(
 
 
 def open_tower(args=(), **kwargs):
-    tower = Tower(TOWER, SCHEMA, ["--headless", *args], **kwargs)
-    return tower
+    return Tower(TOWER, SCHEMA, ["--headless", *args], **kwargs)
 
 
 def finish(c, tower):
@@ -194,7 +193,7 @@ def test_ready_to_a_service_manager(c):
         finally:
             manager.close()
             finish(c, tower)
-            os.rmdir(folder) if name != "path" else None
+            shutil.rmtree(folder, ignore_errors=True)
     bad = subprocess.run([TOWER, "--headless", "--ready-fd", "97"], env=no_display_env(),
                          capture_output=True, text=True, timeout=30)
     c.check(bad.returncode == 2 and "97" in bad.stderr, f"a closed --ready-fd: {bad}")
@@ -208,12 +207,18 @@ def test_exit_after_idle(c):
         c.check(raw.request(HELLO) == 0, "hello: Ok")
         time.sleep(2.5)
         c.check(tower.process.poll() is None, "the tower quit while a client was connected")
+        # A counted buzz of two seconds outlasts its client, and the idle
+        # time starts only at its end.
+        c.check(raw.request(SET_BUZZER, (2, 2, 59, 59)) == 0, "buzzer: Ok")
         raw.close()
+        time.sleep(1.6)
+        c.check(tower.process.poll() is None, "the tower quit while a counted buzz sounded")
         try:
             code = tower.process.wait(timeout=20)
         except subprocess.TimeoutExpired:
             code = None
         c.check(code == 0, f"no exit after the idle time: {code}")
+        c.check(tower.read_events()[-1]["event"] == "buzzer_done", "the buzz was cut short")
         c.check(not os.path.exists(tower.socket_path), "the socket was left behind")
     finally:
         finish(c, tower)
