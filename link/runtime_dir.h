@@ -26,6 +26,8 @@ struct RuntimeDir {
     // $XDG_RUNTIME_DIR when it was set but not safe to use, so the caller can
     // say why the fallback is used.
     std::string refused;
+    // On error, the folder or socket path it is about, so a message can name it.
+    std::string failedPath;
 };
 
 // `xdgRuntimeDir` when it is a private folder of `uid`'s (a shared one would

@@ -36,14 +36,32 @@ Connection connectUnix(const std::string& path) {
     return out;
 }
 
-std::optional<uid_t> peerUid(int fd) {
+namespace {
+
+std::optional<ucred> peerCredentials(int fd) {
     ucred credentials{};
     socklen_t size = sizeof(credentials);
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
         size != sizeof(credentials)) {
         return std::nullopt;
     }
-    return credentials.uid;
+    return credentials;
+}
+
+}  // namespace
+
+std::optional<uid_t> peerUid(int fd) {
+    const std::optional<ucred> credentials = peerCredentials(fd);
+    return credentials ? std::optional<uid_t>(credentials->uid) : std::nullopt;
+}
+
+std::optional<pid_t> peerPid(int fd) {
+    const std::optional<ucred> credentials = peerCredentials(fd);
+    // 0: the peer is in a pid namespace this process cannot see into.
+    if (!credentials || credentials->pid <= 0) {
+        return std::nullopt;
+    }
+    return credentials->pid;
 }
 
 bool peerIsUser(int fd, uid_t uid) {

@@ -31,6 +31,9 @@ Connection connectUnix(const std::string& path);
 // the kernel recorded it when the connection was made; empty when unknown.
 std::optional<uid_t> peerUid(int fd);
 
+// The process on the other end, as the kernel recorded it; empty when unknown.
+std::optional<pid_t> peerPid(int fd);
+
 // True when the other end runs as `uid`. A socket path can be reached by
 // others (a shared folder, a loose umask), so both ends check who they talk to.
 bool peerIsUser(int fd, uid_t uid);

@@ -17,7 +17,7 @@ run_packages=(
 )
 test_packages=(
   ccache clang-format libgtest-dev libgmock-dev libbenchmark-dev
-  xdotool imagemagick x11-utils openbox weston python3 python3-xcffib
+  xdotool imagemagick x11-utils openbox weston python3 python3-xcffib python3-jsonschema jq
   desktop-file-utils appstream dpkg-dev file lintian time procps groff-base
 )
 case $mode in

@@ -3,6 +3,8 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
+#include <algorithm>
+#include <limits>
 #include <string_view>
 
 #include "common/qt_options.h"
@@ -45,6 +47,22 @@ std::vector<std::string> withoutQtOptions(const std::vector<std::string>& args,
     return kept;
 }
 
+// A QTimer counts milliseconds in an int.
+constexpr int kMaxIdleSeconds = std::numeric_limits<int>::max() / 1000;
+constexpr int kMaxReadyFd = std::numeric_limits<int>::max();
+
+// Digits only (no sign, no spaces), within [low, high].
+bool wholeNumber(const QString& text, int low, int high, int& out) {
+    bool ok = !text.isEmpty() &&
+              std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const qlonglong value = ok ? text.toLongLong(&ok) : 0;
+    if (!ok || value < low || value > high) {
+        return false;
+    }
+    out = static_cast<int>(value);
+    return true;
+}
+
 }  // namespace
 
 TowerOptions parseTowerOptions(const std::vector<std::string>& args) {
@@ -56,12 +74,25 @@ TowerOptions parseTowerOptions(const std::vector<std::string>& args) {
     const QCommandLineOption mute(QStringLiteral("mute"), {});
     const QCommandLineOption socket(QStringLiteral("socket"), {}, QStringLiteral("path"));
     const QCommandLineOption audioOut(QStringLiteral("audio-out"), {}, QStringLiteral("file"));
-    parser.addOptions({help, version, log, mute, socket, audioOut});
+    const QCommandLineOption headless(QStringLiteral("headless"), {});
+    const QCommandLineOption events(QStringLiteral("events"), {}, QStringLiteral("file"));
+    const QCommandLineOption readyFd(QStringLiteral("ready-fd"), {}, QStringLiteral("n"));
+    const QCommandLineOption exitAfterIdle(QStringLiteral("exit-after-idle"), {},
+                                           QStringLiteral("seconds"));
+    parser.addOptions(
+        {help, version, log, mute, socket, audioOut, headless, events, readyFd, exitAfterIdle});
 
     QStringList list;
     TowerOptions options;
     for (const std::string& arg : withoutQtOptions(args, options.platform)) {
         list << QString::fromLocal8Bit(arg.c_str());
+        // Qt takes paths as text: one that is not UTF-8 would name another
+        // file. (The program's own name is not used.)
+        if (list.size() > 1 && list.constLast().toLocal8Bit().toStdString() != arg) {
+            options.action = TowerOptions::Action::Error;
+            options.error = "'" + list.constLast().toStdString() + "' is not valid UTF-8";
+            return options;
+        }
     }
     if (list.isEmpty()) {
         list << QStringLiteral("qvusb-virtual-tower");
@@ -89,9 +120,29 @@ TowerOptions parseTowerOptions(const std::vector<std::string>& args) {
     options.mute = parser.isSet(mute);
     options.socketPath = parser.value(socket).toStdString();
     options.audioOut = parser.value(audioOut).toStdString();
-    if (parser.isSet(audioOut) && options.audioOut.empty()) {
+    options.headless = parser.isSet(headless);
+    options.events = parser.value(events).toStdString();
+    const auto fail = [&options](std::string error) {
         options.action = TowerOptions::Action::Error;
-        options.error = "--audio-out needs a file name";
+        options.error = std::move(error);
+    };
+    if (parser.isSet(audioOut) && options.audioOut.empty()) {
+        fail("--audio-out needs a file name");
+    } else if (parser.isSet(audioOut) && options.headless) {
+        fail("--audio-out needs the windowed tower; the headless one makes no sound");
+    } else if (parser.isSet(socket) && options.socketPath.empty()) {
+        fail("the --socket path is empty");
+    } else if (parser.isSet(events) && options.events.empty()) {
+        fail("--events needs a file name, or - for standard output");
+    } else if (parser.isSet(readyFd) &&
+               !wholeNumber(parser.value(readyFd), 0, kMaxReadyFd, options.readyFd)) {
+        fail("--ready-fd needs a descriptor number, not '" + parser.value(readyFd).toStdString() +
+             "'");
+    } else if (parser.isSet(exitAfterIdle) &&
+               !wholeNumber(parser.value(exitAfterIdle), 1, kMaxIdleSeconds,
+                            options.exitAfterIdleSeconds)) {
+        fail("--exit-after-idle needs whole seconds from 1 to " + std::to_string(kMaxIdleSeconds) +
+             ", not '" + parser.value(exitAfterIdle).toStdString() + "'");
     }
     return options;
 }
@@ -106,6 +157,14 @@ std::string towerHelpText() {
            "  --socket <path>     Listen on <path> instead of\n"
            "                      $XDG_RUNTIME_DIR/qvusb-virtual-tower.sock.\n"
            "  --mute              Start with the sound off (the window's Sound box).\n"
+           "  --headless          No window and no sound: serve and keep the state only.\n"
+           "  --events <file>     Write one JSON object per event to <file> (- for\n"
+           "                      standard output), flushed at once.\n"
+           "  --ready-fd <n>      Write the socket's path as one line to descriptor <n>\n"
+           "                      once connections are accepted, then close it.\n"
+           "  --exit-after-idle <seconds>\n"
+           "                      Quit after <seconds> with no connection and no\n"
+           "                      counted buzz under way.\n"
            "  --audio-out <file>  Write the buzzer's sound to <file> (WAV, 16-bit mono,\n"
            "                      48 kHz) from start to quit instead of playing it.\n"
            "  -h, --help          Show this help and exit.\n"

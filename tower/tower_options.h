@@ -14,9 +14,13 @@ struct TowerOptions {
     std::string error;  // for Action::Error: one line, no program name
     bool log = false;
     bool mute = false;
-    std::string socketPath;  // empty: the runtime folder's
-    std::string audioOut;    // empty: the sound card
-    std::string platform;    // the Qt platform asked for with -platform, if any
+    std::string socketPath;        // empty: the runtime folder's
+    std::string audioOut;          // empty: the sound card
+    std::string platform;          // the Qt platform asked for with -platform, if any
+    bool headless = false;         // no window, no sound: Qt Core and Network only
+    std::string events;            // the event record's file, "-" for stdout; empty: none
+    int readyFd = -1;              // told the socket's path once it accepts; -1: none
+    int exitAfterIdleSeconds = 0;  // 0: never
 };
 
 TowerOptions parseTowerOptions(const std::vector<std::string>& args);

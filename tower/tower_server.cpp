@@ -18,9 +18,9 @@ using namespace qv::link;
 
 namespace {
 
-// Connections held at once, the client's and those still greeting; more are
-// refused outright so a flood of idle sockets cannot pile up. A connection
-// that has ended holds no slot.
+// Connections held at once, the client's and those still greeting, so a flood
+// of idle sockets cannot pile up. When all are taken, the oldest that has not
+// greeted gives way to a new one. A connection that has ended holds no slot.
 constexpr std::size_t kMaxPeers = 8;
 // A connection must greet within this time or it is dropped.
 constexpr int kGreetingTimeoutMs = 2000;
@@ -38,9 +38,21 @@ bool hungUp(const QLocalSocket& socket) {
     return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
+// True when the peer has sent nothing, not even bytes the event loop has yet
+// to read.
+bool silent(const QLocalSocket& socket) {
+    const auto fd = socket.socketDescriptor();
+    if (fd < 0 || socket.bytesAvailable() > 0) {
+        return false;
+    }
+    pollfd entry{static_cast<int>(fd), POLLIN, 0};
+    return ::poll(&entry, 1, 0) == 0;
+}
+
 }  // namespace
 
-TowerServer::TowerServer(TowerLog log, QObject* parent) : QObject(parent), log_(log) {
+TowerServer::TowerServer(TowerLog log, TowerEvents* events)
+    : log_(log), events_(events != nullptr ? *events : noEvents_) {
     clock_.start();
     server_.setMaxPendingConnections(static_cast<int>(kMaxPeers));
     connect(&server_, &QLocalServer::newConnection, this, &TowerServer::acceptPending);
@@ -51,10 +63,17 @@ TowerServer::TowerServer(TowerLog log, QObject* parent) : QObject(parent), log_(
 
 TowerServer::~TowerServer() {
     // The sockets are the server's children and die with it; their signals
-    // must not reach peers that are already gone.
+    // must not reach peers that are already gone. The record still ends
+    // every connection it began.
     for (const auto& peer : peers_) {
         if (peer->socket != nullptr) {
             peer->socket->disconnect(this);
+        }
+        if (peer.get() == active_) {
+            events_.closed(peer->id, peer->pid);
+        }
+        if (!peer->ended) {
+            events_.disconnected(peer->id, peer->pid);
         }
     }
     server_.close();
@@ -82,12 +101,20 @@ long long TowerServer::buzzerElapsedMs() const {
     return clock_.elapsed() - buzzerSinceMs_;
 }
 
+bool TowerServer::idle() const {
+    return !buzzerEnd_.isActive() && std::all_of(peers_.begin(), peers_.end(),
+                                                 [](const auto& peer) { return peer->closing; });
+}
+
 void TowerServer::acceptPending() {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
-        if (!link::peerIsUser(static_cast<int>(socket->socketDescriptor()), ::getuid())) {
+        const int fd = static_cast<int>(socket->socketDescriptor());
+        const std::optional<pid_t> pid = link::peerPid(fd);
+        if (!link::peerIsUser(fd, ::getuid())) {
             // Someone else reached our socket; they get nothing from it. A
             // flood of them is told about once.
             log_.line("client of another user refused");
+            events_.refused(Refusal::OtherUser, std::nullopt, pid);
             if (!toldOfStrangers_) {
                 toldOfStrangers_ = true;
                 std::fprintf(stderr,
@@ -98,20 +125,32 @@ void TowerServer::acceptPending() {
             continue;
         }
         if (!hasFreeSlot()) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
+            // Connections that say nothing must not shut out one that will:
+            // the oldest that has not greeted gives way, a silent one first.
+            if (Peer* const oldest = oldestUngreeted()) {
+                events_.refused(Refusal::NoGreeting, oldest->id, oldest->pid);
+                cutOff(*oldest);
+            } else {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
         }
         auto peer = std::make_unique<Peer>();
         peer->socket = socket;
+        peer->id = ++lastPeerId_;
+        peer->pid = pid;
         Peer* const raw = peer.get();
         peers_.push_back(std::move(peer));
+        events_.connected(raw->id, raw->pid);
+        emit activityChanged();
         connect(socket, &QLocalSocket::readyRead, this, [this, raw] { readFrom(*raw); });
         connect(socket, &QLocalSocket::disconnected, this, [this, raw] { drop(*raw); });
         raw->greetingDeadline.setSingleShot(true);
         raw->greetingDeadline.setInterval(kGreetingTimeoutMs);
         connect(&raw->greetingDeadline, &QTimer::timeout, this, [this, raw] {
             if (raw != active_) {
+                events_.refused(Refusal::NoGreeting, raw->id, raw->pid);
                 cutOff(*raw);
             }
         });
@@ -143,9 +182,27 @@ bool TowerServer::hasFreeSlot() {
     return static_cast<std::size_t>(open()) < kMaxPeers;
 }
 
+// In the order they came: a silent one if there is one, else any.
+TowerServer::Peer* TowerServer::oldestUngreeted() const {
+    Peer* oldest = nullptr;
+    for (const auto& peer : peers_) {
+        if (peer->closing || peer.get() == active_) {
+            continue;
+        }
+        if (!peer->spoke && silent(*peer->socket)) {
+            return peer.get();
+        }
+        if (oldest == nullptr) {
+            oldest = peer.get();
+        }
+    }
+    return oldest;
+}
+
 void TowerServer::readFrom(Peer& peer) {
     while (!peer.closing && peer.socket->bytesAvailable() > 0) {
         const QByteArray bytes = peer.socket->read(4096);
+        peer.spoke = true;
         std::span<const std::uint8_t> rest(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                            static_cast<std::size_t>(bytes.size()));
         std::optional<DecodedRequest> frame;
@@ -160,6 +217,7 @@ void TowerServer::readFrom(Peer& peer) {
 
 void TowerServer::handle(Peer& peer, const DecodedRequest& frame) {
     if (frame.error != DecodeError::None) {
+        events_.refused(Refusal::BadFrame, peer.id, peer.pid);
         reply(peer, frame.request.opcode, Status::BadFrame);
         return;
     }
@@ -169,6 +227,7 @@ void TowerServer::handle(Peer& peer, const DecodedRequest& frame) {
         return;
     }
     if (&peer != active_) {
+        events_.refused(Refusal::NoSession, peer.id, peer.pid);
         reply(peer, request.opcode, Status::NoSession);
         return;
     }
@@ -181,13 +240,16 @@ void TowerServer::handle(Peer& peer, const DecodedRequest& frame) {
                     static_cast<std::size_t>(request.args[0] - kFirstUnitCode))) {
                 lightCycleSinceMs_ = now;
             }
+            events_.light(request.args[0], request.args[1]);
         } else if (request.opcode == Opcode::SetBuzzer) {
             buzzerSinceMs_ = now;
             ++buzzerCommands_;
+            events_.buzzer(state_.buzzer());
         } else {
             lightCycleSinceMs_ = now;
             buzzerSinceMs_ = now;
             ++buzzerCommands_;
+            events_.reset();
         }
         armBuzzerEnd();
         log_.line(logLine(request));
@@ -215,19 +277,25 @@ void TowerServer::greet(Peer& peer) {
         cutOff(*active_);
     }
     if (active_ != nullptr) {
+        events_.refused(Refusal::Busy, peer.id, peer.pid);
         reply(peer, Opcode::Hello, Status::Busy);
         log_.line("client busy-rejected");
         peer.closing = true;
         peer.greetingDeadline.stop();
         peer.socket->disconnectFromServer();
         scheduleSweep();
+        emit activityChanged();
         return;
     }
+    // All said before the answer: a client that has already gone ends its
+    // session while the answer is written, and that end must come after
+    // its start.
     active_ = &peer;
     peer.greetingDeadline.stop();
-    reply(peer, Opcode::Hello, Status::Ok);
     log_.line("client connected");
+    events_.opened(peer.id, peer.pid);
     emit clientChanged(true);
+    reply(peer, Opcode::Hello, Status::Ok);
 }
 
 void TowerServer::reply(Peer& peer, Opcode opcode, Status status) {
@@ -252,7 +320,13 @@ void TowerServer::drop(Peer& peer) {
     if (active_ == &peer) {
         active_ = nullptr;
         log_.line("client disconnected");
+        events_.closed(peer.id, peer.pid);
         emit clientChanged(false);
+    }
+    if (!peer.ended) {
+        peer.ended = true;
+        events_.disconnected(peer.id, peer.pid);
+        emit activityChanged();
     }
     scheduleSweep();
 }
@@ -288,25 +362,33 @@ void TowerServer::sweep() {
 // A counted buzzer stops by itself; the timer is set for that moment only.
 void TowerServer::armBuzzerEnd() {
     const BuzzerSetting& buzzer = state_.buzzer();
+    const bool wasArmed = buzzerEnd_.isActive();
     if (!buzzerRepeatsLeft(buzzer.code, buzzer.count, buzzerElapsedMs())) {
         buzzerEnd_.stop();
-        return;
+    } else {
+        const long long endMs = static_cast<long long>(buzzer.count) *
+                                kBuzzerPatterns[static_cast<std::size_t>(buzzer.code - 1)].periodMs;
+        // Never 0 ms: a timer that woke early and was set again for no time
+        // at all would fire on every pass of the event loop until the end.
+        buzzerEnd_.start(static_cast<int>(std::max(1LL, endMs - buzzerElapsedMs())));
     }
-    const long long endMs = static_cast<long long>(buzzer.count) *
-                            kBuzzerPatterns[static_cast<std::size_t>(buzzer.code - 1)].periodMs;
-    buzzerEnd_.start(static_cast<int>(std::max(0LL, endMs - buzzerElapsedMs())));
+    if (buzzerEnd_.isActive() != wasArmed) {
+        emit activityChanged();
+    }
 }
 
 void TowerServer::onBuzzerEnd() {
-    const BuzzerSetting& buzzer = state_.buzzer();
+    const BuzzerSetting buzzer = state_.buzzer();
     const std::optional<int> left = buzzerRepeatsLeft(buzzer.code, buzzer.count, buzzerElapsedMs());
     if (left && *left == 0) {
         state_.stopBuzzer();
         log_.line("buzzer done");
+        events_.buzzerDone(buzzer);
         emit stateChanged();
+        emit activityChanged();
         return;
     }
-    armBuzzerEnd();  // woken a little early
+    armBuzzerEnd();  // woken early: for the time left
 }
 
 }  // namespace qv::tower

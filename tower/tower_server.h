@@ -1,8 +1,11 @@
 // Serves the device library over a local socket: one client at a time, any
 // other is told "busy" after its greeting. Holds what the tower shows. Only
 // events wake it: a connection, bytes, a close, a greeting's deadline, the end
-// of a counted buzzer; with nothing going on it sleeps.
+// of a counted buzzer; with nothing going on it sleeps. Qt Core and Network
+// only, so the headless tower loads nothing of Qt's GUI.
 #pragma once
+
+#include <sys/types.h>
 
 #include <QElapsedTimer>
 #include <QLocalServer>
@@ -11,9 +14,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "link/frame_assembler.h"
+#include "tower/tower_events.h"
 #include "tower/tower_log.h"
 #include "tower/tower_state.h"
 
@@ -25,7 +30,8 @@ class TowerServer : public QObject {
     Q_OBJECT
 
   public:
-    explicit TowerServer(TowerLog log, QObject* parent = nullptr);
+    // `events`, when given, must outlive the server.
+    explicit TowerServer(TowerLog log, TowerEvents* events = nullptr);
     ~TowerServer() override;
 
     // Binds the socket, usable by this user only whatever the umask; false
@@ -43,21 +49,30 @@ class TowerServer : public QObject {
     // Buzzer commands and resets taken so far: each one starts the buzzer's
     // pattern afresh, even when its setting stays the same.
     std::uint64_t buzzerCommands() const { return buzzerCommands_; }
+    // True while nothing is under way: no connection open and no counted
+    // buzz still sounding. activityChanged() tells when that may change.
+    bool idle() const;
 
   signals:
     void stateChanged();
     void clientChanged(bool connected);
+    void activityChanged();
 
   private:
     struct Peer {
         QLocalSocket* socket = nullptr;
         link::FrameAssembler assembler;
         QTimer greetingDeadline;
-        bool closing = false;
+        int id = 0;
+        std::optional<pid_t> pid;
+        bool spoke = false;    // bytes came from it
+        bool closing = false;  // its slot is free
+        bool ended = false;    // its end is recorded
     };
 
     void acceptPending();
     bool hasFreeSlot();
+    Peer* oldestUngreeted() const;
     void readFrom(Peer& peer);
     void handle(Peer& peer, const link::DecodedRequest& frame);
     void greet(Peer& peer);
@@ -71,10 +86,13 @@ class TowerServer : public QObject {
     void onBuzzerEnd();
 
     TowerLog log_;
+    TowerEvents noEvents_;
+    TowerEvents& events_;
     QLocalServer server_;
     QTimer buzzerEnd_;
     bool sweepPending_ = false;
     bool toldOfStrangers_ = false;
+    int lastPeerId_ = 0;
     QElapsedTimer clock_;
     std::vector<std::unique_ptr<Peer>> peers_;
     Peer* active_ = nullptr;

@@ -1,0 +1,261 @@
+#include "tower/tower_service.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "common/unique_fd.h"
+#include "link/runtime_dir.h"
+#include "link/unix_socket.h"
+
+namespace qv::tower {
+
+namespace {
+
+constexpr std::size_t kMaxSocketPath = sizeof(sockaddr_un{}.sun_path) - 1;
+
+QString local(const std::string& text) {
+    return QString::fromLocal8Bit(text.c_str());
+}
+
+// "is 120 bytes long; ...", for a path that does not fit a socket address.
+QString tooLong(const QString& path) {
+    return QStringLiteral("is %1 bytes long; a socket's path holds at most %2")
+        .arg(path.toLocal8Bit().size())
+        .arg(kMaxSocketPath);
+}
+
+// Where to listen, from --socket or the user's runtime folder; empty after
+// saying why.
+QString socketPathFrom(const TowerOptions& options) {
+    if (!options.socketPath.empty()) {
+        return QFileInfo(local(options.socketPath)).absoluteFilePath();
+    }
+    const link::RuntimeDir dir = link::DefaultRuntimeDir(true);
+    link::ReportRefusedRuntimeDir(dir, "qvusb-virtual-tower");
+    const link::RuntimeDir where = link::SocketPathIn(dir);
+    const QString concerned = local(where.failedPath);
+    switch (where.error) {
+        case link::RuntimeDirError::None:
+            // Qt names sockets with text: a path that is not UTF-8 would be
+            // bound somewhere else.
+            if (QFile::encodeName(local(where.path)).toStdString() != where.path) {
+                Fail(
+                    QStringLiteral("the socket path %1 is not valid UTF-8").arg(local(where.path)));
+                return {};
+            }
+            return local(where.path);
+        case link::RuntimeDirError::TooLong:
+            Fail(QStringLiteral("the socket path %1 %2").arg(concerned, tooLong(concerned)));
+            break;
+        case link::RuntimeDirError::Unsafe:
+            Fail(QStringLiteral("the private folder %1 is not safe to use "
+                                "(a symlink, someone else's, or open to others)")
+                     .arg(concerned));
+            break;
+        case link::RuntimeDirError::Missing:
+        case link::RuntimeDirError::CannotCreate:
+            Fail(QStringLiteral("cannot create the private folder %1").arg(concerned));
+            break;
+    }
+    return {};
+}
+
+// Why a socket cannot be bound at `path`, in words, before Qt tries and
+// says less; empty when nothing stands in the way that can be seen here.
+QString cannotBindReason(const QString& path) {
+    if (static_cast<std::size_t>(path.toLocal8Bit().size()) > kMaxSocketPath) {
+        return QStringLiteral("the path ") + tooLong(path);
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    struct stat info {};
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0) {
+        const int error = errno;
+        return error == ENOENT ? QStringLiteral("the folder %1 does not exist").arg(folder)
+                               : QStringLiteral("the folder %1: %2")
+                                     .arg(folder, QString::fromLocal8Bit(std::strerror(error)));
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return QStringLiteral("%1 is not a folder").arg(folder);
+    }
+    return {};
+}
+
+bool claim(const QString& path) {
+    if (const QString reason = cannotBindReason(path); !reason.isEmpty()) {
+        Fail(QStringLiteral("cannot listen on %1: %2").arg(path, reason));
+        return false;
+    }
+    switch (link::claimSocketPath(QFile::encodeName(path).toStdString())) {
+        case link::ClaimOutcome::Free:
+        case link::ClaimOutcome::StaleRemoved:
+            return true;
+        case link::ClaimOutcome::Live:
+            Fail(QStringLiteral("another virtual tower is already running on %1").arg(path));
+            return false;
+        case link::ClaimOutcome::NotASocket:
+            Fail(QStringLiteral("%1 exists and is not a socket; not touching it").arg(path));
+            return false;
+        case link::ClaimOutcome::Failed:
+            break;
+    }
+    Fail(QStringLiteral("cannot use %1: %2")
+             .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    return false;
+}
+
+// Writes all of `text`, or gives up.
+bool writeAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// READY=1 to the service manager's socket, as sd_notify() sends it: a path,
+// or an abstract name after '@'. Nothing waits for an answer.
+void notifyServiceManager() {
+    const char* where = std::getenv("NOTIFY_SOCKET");
+    if (where == nullptr || (where[0] != '/' && where[0] != '@')) {
+        return;
+    }
+    const std::size_t length = std::strlen(where);
+    sockaddr_un address{};
+    if (length > kMaxSocketPath) {
+        return;
+    }
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, where, length);
+    if (where[0] == '@') {
+        address.sun_path[0] = '\0';
+    }
+    const UniqueFd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    constexpr std::string_view kReady = "READY=1";
+    if (fd.valid()) {
+        ::sendto(fd.get(), kReady.data(), kReady.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
+                 reinterpret_cast<const sockaddr*>(&address),
+                 static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + length));
+    }
+}
+
+}  // namespace
+
+void Fail(const QString& message) {
+    std::fprintf(stderr, "qvusb-virtual-tower: %s\n", qPrintable(message));
+}
+
+std::optional<int> AnswerCommandLine(const TowerOptions& options) {
+    switch (options.action) {
+        case TowerOptions::Action::Help:
+            std::fputs(towerHelpText().c_str(), stdout);
+            return 0;
+        case TowerOptions::Action::Version:
+            std::fputs(towerVersionText().c_str(), stdout);
+            return 0;
+        case TowerOptions::Action::Error:
+            std::fprintf(stderr, "qvusb-virtual-tower: %s (see --help)\n", options.error.c_str());
+            return 2;
+        case TowerOptions::Action::Run:
+            break;
+    }
+    if (options.readyFd >= 0 && ::fcntl(options.readyFd, F_GETFD) < 0) {
+        std::fprintf(stderr, "qvusb-virtual-tower: --ready-fd %d: no such open descriptor\n",
+                     options.readyFd);
+        return 2;
+    }
+    return std::nullopt;
+}
+
+TowerService::TowerService(const TowerOptions& options)
+    : options_(options), log_(options.log), server_(log_, &events_) {
+    // A reader of the log, the record or the readiness line that goes away
+    // must not end the tower: the write fails, the tower serves on.
+    std::signal(SIGPIPE, SIG_IGN);
+    idleExit_.setSingleShot(true);
+    idleExit_.setTimerType(Qt::CoarseTimer);
+    QObject::connect(&idleExit_, &QTimer::timeout, &idleExit_, [this] {
+        if (server_.idle()) {
+            QCoreApplication::quit();
+        }
+    });
+}
+
+bool TowerService::start() {
+    path_ = socketPathFrom(options_);
+    if (path_.isEmpty() || !claim(path_)) {
+        return false;
+    }
+    if (!options_.events.empty()) {
+        std::string error;
+        if (!events_.open(options_.events, error)) {
+            Fail(QStringLiteral("cannot write the event record %1: %2")
+                     .arg(local(options_.events), local(error)));
+            return false;
+        }
+    }
+    QString error;
+    if (!server_.listen(path_, error)) {
+        Fail(QStringLiteral("cannot listen on %1: %2").arg(path_, error));
+        return false;
+    }
+    return true;
+}
+
+void TowerService::announceReady() {
+    const std::string path = QFile::encodeName(path_).toStdString();
+    log_.line("listening " + path);
+    events_.listening(path);
+    if (options_.readyFd >= 0) {
+        if (!writeAll(options_.readyFd, path + '\n')) {
+            Fail(QStringLiteral("cannot write to --ready-fd %1: %2")
+                     .arg(options_.readyFd)
+                     .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        // Closed, so a reader waiting for the end of it is woken too; the
+        // standard streams stay, they may carry the log.
+        if (options_.readyFd > STDERR_FILENO) {
+            ::close(options_.readyFd);
+        }
+    }
+    notifyServiceManager();
+    if (options_.exitAfterIdleSeconds > 0) {
+        idleExit_.setInterval(options_.exitAfterIdleSeconds * 1000);
+        QObject::connect(&server_, &TowerServer::activityChanged, &idleExit_,
+                         [this] { onActivityChanged(); });
+        onActivityChanged();
+    }
+}
+
+// The idle time starts afresh whenever the last connection ends or a counted
+// buzz runs out.
+void TowerService::onActivityChanged() {
+    if (!server_.idle()) {
+        idleExit_.stop();
+    } else if (!idleExit_.isActive()) {
+        idleExit_.start();
+    }
+}
+
+}  // namespace qv::tower

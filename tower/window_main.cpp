@@ -1,0 +1,110 @@
+// The windowed virtual tower: a window that behaves as the USB signal tower
+// would, sounding its buzzer, serving the device library over a local socket.
+// qvusb-virtual-tower starts it unless --headless is given.
+#include <QApplication>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/file_size_limit.h"
+#include "common/qt_options.h"
+#include "common/signal_pipe.h"
+#include "tower/buzzer_sound.h"
+#include "tower/sound_output.h"
+#include "tower/tower_options.h"
+#include "tower/tower_service.h"
+#include "tower/tower_settings.h"
+#include "tower/tower_window.h"
+
+namespace {
+
+using namespace qv::tower;
+
+// Remarks Qt makes on stderr in normal use that tell the user nothing: the
+// platforms without a window system (offscreen, minimal) cannot pass a fixed
+// size on to one and say so at every change of the window's size, and a
+// missing sound server is told in the tower's own words. Everything else
+// passes.
+constexpr std::array<std::u16string_view, 2> kQuietRemarks{
+    u"This plugin does not support propagateSizeHints()",
+    u"PulseAudioService: pa_context_connect() failed",
+};
+
+QtMessageHandler qtDefaultHandler = nullptr;
+
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    const bool quiet =
+        type == QtWarningMsg && std::find(kQuietRemarks.begin(), kQuietRemarks.end(),
+                                          QStringView(message)) != kQuietRemarks.end();
+    if (!quiet) {
+        qtDefaultHandler(type, context, message);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qv::IgnoreFileSizeLimitSignal();
+    // The command line first: --help, --version and mistakes need no display.
+    const TowerOptions options = parseTowerOptions(std::vector<std::string>(argv, argv + argc));
+    if (const std::optional<int> status = AnswerCommandLine(options)) {
+        return *status;
+    }
+    if (qv::LacksDisplay(options.platform, qv::ProcessEnvironment)) {
+        std::fprintf(stderr, "qvusb-virtual-tower: %s\n", qv::kNoDisplayMessage.data());
+        return 1;
+    }
+
+    // The window is small and repaints a band or two at each edge of a
+    // pattern. Over X, Qt's shared-memory transfer makes a repaint wait for
+    // the server to release the previous one, a round trip that wakes two
+    // threads; the few pixels go over the connection without it.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
+        qputenv("QT_XCB_NO_MITSHM", "1");
+    }
+    qtDefaultHandler = qInstallMessageHandler(quietHandler);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("qvusb-virtual-tower"));
+    QApplication::setApplicationDisplayName(QStringLiteral("QV-USB Virtual Tower"));
+    QApplication::setDesktopFileName(QStringLiteral("qvusb-virtual-tower"));
+
+    TowerService service(options);
+    if (!service.start()) {
+        return 1;
+    }
+
+    // The recording starts with the tower, so its time line is the tower's.
+    std::unique_ptr<SoundOutput> output;
+    if (!options.audioOut.empty()) {
+        auto file = std::make_unique<FileSoundOutput>(QString::fromStdString(options.audioOut));
+        if (!file->error().isEmpty()) {
+            Fail(QStringLiteral("cannot write %1: %2")
+                     .arg(QString::fromStdString(options.audioOut), file->error()));
+            return 1;
+        }
+        output = std::move(file);
+    } else {
+        output = std::make_unique<DeviceSoundOutput>();
+    }
+
+    // A signal quits the normal way, so the socket file is removed and the
+    // sound file closed.
+    const qv::SignalPipe quitOnSignal([] { QCoreApplication::quit(); });
+    TowerSettings settings;
+    const bool soundOn = !options.mute && settings.soundOn();
+    BuzzerSound sound(service.server(), std::move(output));
+    sound.setMuted(!soundOn);
+    TowerWindow window(service.server(), service.socketPath(), sound, settings, soundOn);
+    window.placeOnScreen();
+    window.show();
+    service.announceReady();
+    const int status = QApplication::exec();
+    window.rememberPlace();
+    // A recording that lost sound (a full disk, a file size limit) is a failure.
+    return sound.finish() ? status : 1;
+}
