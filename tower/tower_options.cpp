@@ -56,7 +56,8 @@ TowerOptions parseTowerOptions(const std::vector<std::string>& args) {
     const QCommandLineOption mute(QStringLiteral("mute"), {});
     const QCommandLineOption socket(QStringLiteral("socket"), {}, QStringLiteral("path"));
     const QCommandLineOption audioOut(QStringLiteral("audio-out"), {}, QStringLiteral("file"));
-    parser.addOptions({help, version, log, mute, socket, audioOut});
+    const QCommandLineOption printSocket(QStringLiteral("print-socket"), {});
+    parser.addOptions({help, version, log, mute, socket, audioOut, printSocket});
 
     QStringList list;
     TowerOptions options;
@@ -84,6 +85,8 @@ TowerOptions parseTowerOptions(const std::vector<std::string>& args) {
         options.action = TowerOptions::Action::Help;
     } else if (parser.isSet(version)) {
         options.action = TowerOptions::Action::Version;
+    } else if (parser.isSet(printSocket)) {
+        options.action = TowerOptions::Action::PrintSocket;
     }
     options.log = parser.isSet(log);
     options.mute = parser.isSet(mute);
@@ -108,6 +111,9 @@ std::string towerHelpText() {
            "  --mute              Start with the sound off (the window's Sound box).\n"
            "  --audio-out <file>  Write the buzzer's sound to <file> (WAV, 16-bit mono,\n"
            "                      48 kHz) from start to quit instead of playing it.\n"
+           "  --print-socket      Print the socket's path that the tower would listen on\n"
+           "                      and exit (status 1, with the reason, when there is no\n"
+           "                      safe folder for it).\n"
            "  -h, --help          Show this help and exit.\n"
            "  --version           Show the version and exit.\n"
            "\n"
