@@ -11,6 +11,7 @@ import concurrent.futures
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -226,6 +227,10 @@ def test_a_refused_runtime_folder_is_refused_by_the_launcher_too():
     # The case's own folders must stay in sight under the private /tmp.
     case = Case(runtime_mode=0o755, parent=os.path.dirname(BIN))
     try:
+        # A socket left in the refused folder (from before it was opened up)
+        # is none of the launcher's business.
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as left:
+            left.bind(os.path.join(case.runtime, SOCKET_NAME))
         launcher = case.start(["unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
                                'mount -t tmpfs tmpfs /tmp && exec "$0"', LAUNCHER])
         socket_path = "/tmp/qvusb-0/" + SOCKET_NAME
