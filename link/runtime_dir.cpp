@@ -19,16 +19,19 @@ RuntimeDir ResolvePrivateDir(std::string_view tmpRoot, uid_t uid, bool create) {
     dir += "/qvusb-";
     dir += std::to_string(uid);
     if (create && ::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        return {RuntimeDirError::CannotCreate, {}, {}};
+        return {RuntimeDirError::CannotCreate, {}, {}, std::move(dir)};
     }
     struct stat info {};
     if (::lstat(dir.c_str(), &info) != 0) {
-        return {errno == ENOENT ? RuntimeDirError::Missing : RuntimeDirError::Unsafe, {}, {}};
+        return {errno == ENOENT ? RuntimeDirError::Missing : RuntimeDirError::Unsafe,
+                {},
+                {},
+                std::move(dir)};
     }
     if (!IsPrivateDir(dir, uid)) {
-        return {RuntimeDirError::Unsafe, {}, {}};
+        return {RuntimeDirError::Unsafe, {}, {}, std::move(dir)};
     }
-    return {RuntimeDirError::None, std::move(dir), {}};
+    return {RuntimeDirError::None, std::move(dir), {}, {}};
 }
 
 }  // namespace
@@ -46,7 +49,7 @@ RuntimeDir ResolveRuntimeDir(const char* xdgRuntimeDir, std::string_view tmpRoot
     std::string refused;
     if (xdgRuntimeDir != nullptr && xdgRuntimeDir[0] == '/') {
         if (IsPrivateDir(xdgRuntimeDir, uid)) {
-            return {RuntimeDirError::None, xdgRuntimeDir, {}};
+            return {RuntimeDirError::None, xdgRuntimeDir, {}, {}};
         }
         refused = xdgRuntimeDir;
     }
@@ -80,7 +83,7 @@ RuntimeDir SocketPathIn(RuntimeDir dir) {
     dir.path += '/';
     dir.path += kSocketName;
     if (dir.path.size() >= sizeof(sockaddr_un{}.sun_path)) {
-        return {RuntimeDirError::TooLong, {}, std::move(dir.refused)};
+        return {RuntimeDirError::TooLong, {}, std::move(dir.refused), std::move(dir.path)};
     }
     return dir;
 }

@@ -26,6 +26,9 @@ struct RuntimeDir {
     // $XDG_RUNTIME_DIR when it was set but not safe to use, so the caller can
     // say why the fallback is used.
     std::string refused;
+    // On an error, what was refused: the folder, or the socket's path when
+    // that is too long.
+    std::string tried;
 };
 
 // `xdgRuntimeDir` when it is a private folder of `uid`'s (a shared one would
