@@ -75,7 +75,8 @@ LibrarySearch PlanLibrarySearch(std::string_view name, const char* ldLibraryPath
         path += name;
         plan.candidates.push_back(std::move(path));
     };
-    if (ldLibraryPath != nullptr) {
+    // The loader ignores a variable that is set but empty.
+    if (ldLibraryPath != nullptr && *ldLibraryPath != '\0') {
         // The loader splits at colons and semicolons alike.
         std::string_view rest = ldLibraryPath;
         while (true) {

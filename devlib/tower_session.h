@@ -29,7 +29,7 @@ enum class Trouble {
     NoAnswer,
     WentAway,
     NotATower,
-    kCount,
+    Count,
 };
 
 class TowerSession {
@@ -52,7 +52,7 @@ class TowerSession {
     std::mutex mutex_;
     UniqueFd fd_;
     std::string path_;  // the socket of the open connection
-    std::array<bool, static_cast<std::size_t>(Trouble::kCount)> said_{};
+    std::array<bool, static_cast<std::size_t>(Trouble::Count)> said_{};
 };
 
 TowerSession& session();

@@ -36,7 +36,7 @@ const PlanCase kPlanCases[] = {
     {"set but empty",
      "",
      {"/opt/qv/bin/../lib/qv/libUSB_ZEM_Tower.so", "/usr/lib/libUSB_ZEM_Tower.so"},
-     {""}},
+     {}},
     {"empty element first",
      ":/x",
      {"/x/libUSB_ZEM_Tower.so", "/opt/qv/bin/../lib/qv/libUSB_ZEM_Tower.so",
