@@ -161,7 +161,9 @@ def test_help_and_mistakes_start_nothing():
             text = out if stream == "out" else err
             check(launcher.returncode == status, f"{args}: exit {launcher.returncode}, {err}")
             check(words in text and "Usage: qvusb-demo-launch" in out + err, f"{args}: {text}")
-            check(not os.path.exists(os.path.join(case.runtime, SOCKET_NAME)),
+            # A tower that ran keeps its window's place in its configuration.
+            check(not os.path.exists(os.path.join(case.runtime, SOCKET_NAME))
+                  and not os.path.exists(os.path.join(case.root, "config")),
                   f"{args} started a tower")
         finally:
             case.close()
