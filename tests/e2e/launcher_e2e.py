@@ -227,7 +227,7 @@ def test_a_refused_runtime_folder_is_refused_by_the_launcher_too():
         raise Skip("cannot make a private /tmp (unshare --user --mount: "
                    + probe.stderr.strip() + ")")
     # The case's own folders must stay in sight under the private /tmp.
-    case = Case(runtime_mode=0o755, parent=os.path.dirname(BIN))
+    case = Case(runtime_mode=0o755, parent="/var/tmp")
     try:
         # A socket left in the refused folder (from before it was opened up)
         # is none of the launcher's business.
