@@ -1,9 +1,12 @@
 #include "device/library_search.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -138,6 +141,17 @@ TEST(LibrarySearch, ABrokenCacheGivesNothingAndReadsNoFurther) {
     for (const auto& c : cases) {
         EXPECT_TRUE(CachedLibraryPaths(c.data, kName).empty()) << c.what;
     }
+}
+
+// The machine's own cache, read as the loader reads it: its first path for the
+// C library is the one the loader gave this process.
+TEST(LibrarySearch, TheSystemsFirstPathIsTheLoadersChoice) {
+    Dl_info info{};
+    ASSERT_NE(::dladdr(reinterpret_cast<void*>(&::getpid), &info), 0);
+    const std::vector<std::string> paths = SystemLibraryPaths("libc.so.6");
+    ASSERT_FALSE(paths.empty());
+    EXPECT_EQ(std::filesystem::canonical(paths.front()), std::filesystem::canonical(info.dli_fname))
+        << paths.front() << " against " << info.dli_fname;
 }
 
 }  // namespace
