@@ -16,8 +16,10 @@ class LibraryDevice final : public TowerDevice {
         std::string error;                      // says what is missing and why
     };
 
-    // Loads `name` through the dynamic loader's search (LD_LIBRARY_PATH, the
-    // program's RUNPATH, the system folders) and resolves the five functions.
+    // Loads `name` from the absolute folders of LD_LIBRARY_PATH, the program's
+    // own library folder (its RUNPATH) or the system's folders, in that order,
+    // never from the current folder (see library_search.h); a name with a
+    // slash is loaded as it is. Then resolves the five functions.
     static BindResult Bind(const std::string& name = SLT_LIBRARY_NAME);
 
     int Open() override { return open_(); }

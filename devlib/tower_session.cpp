@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <string>
 
 #include "devlib/frame_io.h"
 #include "link/runtime_dir.h"
@@ -42,16 +45,9 @@ Result fromIo(IoResult io) {
     return Result::Failed;
 }
 
-// Said once per process: a program that retries must not fill its log.
-void sayNoTower(const std::string& socketPath) {
-    static std::once_flag once;
-    std::call_once(once, [&] {
-        std::fprintf(
-            stderr,
-            "libUSB_ZEM_Tower: no virtual tower is listening on %s; start it with "
-            "qvusb-virtual-tower (or \"QV-USB Virtual Tower\" in the menu)\n",
-            socketPath.empty() ? "$XDG_RUNTIME_DIR/qvusb-virtual-tower.sock" : socketPath.c_str());
-    });
+std::string NoTowerMessage(const std::string& socketPath) {
+    return "no virtual tower is listening on " + socketPath +
+           "; start it with qvusb-virtual-tower (or \"QV-USB Virtual Tower\" in the menu)";
 }
 
 }  // namespace
@@ -66,30 +62,59 @@ Result TowerSession::open() {
     fd_.reset();
 
     const link::RuntimeDir where = link::SocketPathIn(link::DefaultRuntimeDir(false));
-    if (where.error == link::RuntimeDirError::Missing) {
-        sayNoTower(where.path);
-        return Result::Undetected;
-    }
-    if (where.error != link::RuntimeDirError::None) {
-        return Result::Failed;
+    switch (where.error) {
+        case link::RuntimeDirError::None:
+            break;
+        case link::RuntimeDirError::Missing:
+            say(Trouble::NoTower,
+                NoTowerMessage(where.failedPath + "/" + std::string(link::kSocketName)));
+            return Result::Undetected;
+        case link::RuntimeDirError::TooLong:
+            say(Trouble::PathTooLong, "the tower's socket " + where.failedPath +
+                                          " is too long for a Unix socket; set XDG_RUNTIME_DIR "
+                                          "to a shorter folder");
+            return Result::Failed;
+        case link::RuntimeDirError::Unsafe:
+        case link::RuntimeDirError::CannotCreate:
+            say(Trouble::UnsafeFolder,
+                "the runtime folder " + where.failedPath +
+                    " is not safe to use (a link, another user's, or open to others); "
+                    "not looking for a tower there");
+            return Result::Failed;
     }
     link::Connection connection = link::connectUnix(where.path);
     if (connection.outcome == link::ConnectOutcome::NoListener) {
-        sayNoTower(where.path);
+        say(Trouble::NoTower, NoTowerMessage(where.path));
         return Result::Undetected;
     }
     if (connection.outcome != link::ConnectOutcome::Connected) {
+        if (connection.error == EAGAIN) {
+            say(Trouble::QueueFull, "the virtual tower on " + where.path +
+                                        " takes no more connections (its queue is full, it "
+                                        "may be stopped or overrun)");
+        } else {
+            say(Trouble::CannotConnect, "cannot connect to the virtual tower on " + where.path +
+                                            ": " + std::strerror(connection.error));
+        }
         return Result::Failed;
     }
     // Whatever another user runs on our socket path is not our tower, and must
     // not learn or answer our commands.
     if (!link::peerIsUser(connection.fd.get(), ::getuid())) {
+        say(Trouble::OtherUser,
+            "what listens on " + where.path + " runs as another user; not talking to it");
         return Result::Undetected;
     }
     fd_ = std::move(connection.fd);
+    path_ = where.path;
     const Result greeted = exchange(link::Request{link::Opcode::Hello, {}});
     if (greeted != Result::Ok) {
         fd_.reset();
+        if (greeted == Result::Failed) {
+            say(Trouble::NotATower,
+                "what answers on " + path_ + " does not speak as a virtual tower");
+        }
+        sayExchangeFailed(greeted);
         // Whatever answered was not a tower willing to talk to us.
         return greeted == Result::Busy ? Result::Busy : Result::Failed;
     }
@@ -110,7 +135,33 @@ Result TowerSession::command(const link::Request& request) {
     if (!fd_.valid()) {
         return Result::NotOpen;
     }
-    return exchange(request);
+    const Result result = exchange(request);
+    sayExchangeFailed(result);
+    return result;
+}
+
+void TowerSession::say(Trouble trouble, const std::string& message) {
+    bool& said = said_[static_cast<std::size_t>(trouble)];
+    if (!said) {
+        said = true;
+        std::fprintf(stderr, "libUSB_ZEM_Tower: %s\n", message.c_str());
+    }
+}
+
+void TowerSession::sayExchangeFailed(Result result) {
+    switch (result) {
+        case Result::Timeout:
+            say(Trouble::NoAnswer, "the virtual tower on " + path_ + " did not answer within " +
+                                       std::to_string(kReplyTimeout.count()) +
+                                       " ms (it may be stopped or hung)");
+            break;
+        case Result::Disconnected:
+            say(Trouble::WentAway, "the virtual tower on " + path_ +
+                                       " closed the connection (it ended or was stopped)");
+            break;
+        default:
+            break;
+    }
 }
 
 Result TowerSession::exchange(const link::Request& request) {

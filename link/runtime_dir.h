@@ -26,7 +26,8 @@ struct RuntimeDir {
     // $XDG_RUNTIME_DIR when it was set but not safe to use, so the caller can
     // say why the fallback is used.
     std::string refused;
-    // On error, the folder or socket path it is about, so a message can name it.
+    // On an error, what was refused: the folder, or the socket's path when
+    // that is too long, so a message can name it.
     std::string failedPath;
 };
 

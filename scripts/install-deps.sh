@@ -19,6 +19,7 @@ test_packages=(
   ccache clang-format libgtest-dev libgmock-dev libbenchmark-dev
   xdotool imagemagick x11-utils openbox weston python3 python3-xcffib python3-jsonschema jq
   desktop-file-utils appstream dpkg-dev file lintian time procps groff-base
+  iproute2 uidmap
 )
 case $mode in
   run) packages=("${run_packages[@]}") ;;

@@ -108,10 +108,15 @@ fi
 # it is; otherwise the bundled library drives the virtual tower.
 bundled=$(realpath -m "$build_dir/lib/qvusb-demo/libUSB_ZEM_Tower.so")
 maker_library=""
-ld_path=${LD_LIBRARY_PATH:-}
-for dir in ${ld_path//:/ }; do
-  if [ -e "$dir/libUSB_ZEM_Tower.so" ] && [ "$(realpath -m "$dir/libUSB_ZEM_Tower.so")" != "$bundled" ]; then
-    maker_library="$dir/libUSB_ZEM_Tower.so"
+# As the programs look: the first absolute folder that has it (an empty or
+# relative element would mean the current folder, and the programs skip it).
+IFS=':;' read -r -a ld_dirs <<<"${LD_LIBRARY_PATH:-}"
+for dir in ${ld_dirs[@]+"${ld_dirs[@]}"}; do
+  if [[ $dir == /* ]] && [ -e "$dir/libUSB_ZEM_Tower.so" ]; then
+    if [ "$(realpath -m "$dir/libUSB_ZEM_Tower.so")" != "$bundled" ]; then
+      maker_library="$dir/libUSB_ZEM_Tower.so"
+    fi
+    break
   fi
 done
 if [ -z "$maker_library" ]; then

@@ -208,10 +208,13 @@ TEST(SettingsFileLoad, RemovesTemporaryFilesOfInterruptedSaves) {
     for (const char* name : {"initdata.bin.0a1b2c3d", "initdata.bin.ffffffff"}) {
         WriteBytes(dir.Path() / name, Bytes(16, 9));
     }
-    // Not ours by name, or not a regular file: left alone.
-    const char* kept[] = {"initdata.bin.0A1B2C3D", "initdata.bin.0a1b2c3", "initdata.bin.0a1b2c3d4",
-                          "initdata.bin~",         "other.bin.0a1b2c3d",   "initdata.bin.link0000",
-                          "initdata.bin.dir00000"};
+    // Not ours by name, or not a regular file: left alone. Look-alikes of the
+    // same length keep the file's stem from being matched by length alone.
+    const char* kept[] = {"initdata.bin.0A1B2C3D",  "initdata.bin.0a1b2c3",
+                          "initdata.bin.0a1b2c3d4", "initdata.bin~",
+                          "other.bin.0a1b2c3d",     "initdata.old.0a1b2c3d",
+                          "xnitdata.bin.0a1b2c3d",  "initdata.bin_0a1b2c3d",
+                          "initdata.bin.link0000",  "initdata.bin.dir00000"};
     for (const char* name : kept) {
         WriteBytes(dir.Path() / name, Bytes(1, 1));
     }
@@ -224,8 +227,10 @@ TEST(SettingsFileLoad, RemovesTemporaryFilesOfInterruptedSaves) {
               (std::array<std::uint8_t, kSettingsFileSize>{4, 3, 2, 1, 0, 21, 21, 2}));
     EXPECT_FALSE(fs::exists(dir.Path() / "initdata.bin.0a1b2c3d"));
     EXPECT_FALSE(fs::exists(dir.Path() / "initdata.bin.ffffffff"));
-    for (const char* name : {"initdata.bin.0A1B2C3D", "initdata.bin.0a1b2c3",
-                             "initdata.bin.0a1b2c3d4", "initdata.bin~", "other.bin.0a1b2c3d"}) {
+    for (const char* name :
+         {"initdata.bin.0A1B2C3D", "initdata.bin.0a1b2c3", "initdata.bin.0a1b2c3d4",
+          "initdata.bin~", "other.bin.0a1b2c3d", "initdata.old.0a1b2c3d", "xnitdata.bin.0a1b2c3d",
+          "initdata.bin_0a1b2c3d"}) {
         EXPECT_TRUE(fs::exists(dir.Path() / name)) << name;
     }
     EXPECT_TRUE(fs::is_symlink(dir.Path() / "initdata.bin.12345678"));

@@ -79,8 +79,9 @@ TowerOptions parseTowerOptions(const std::vector<std::string>& args) {
     const QCommandLineOption readyFd(QStringLiteral("ready-fd"), {}, QStringLiteral("n"));
     const QCommandLineOption exitAfterIdle(QStringLiteral("exit-after-idle"), {},
                                            QStringLiteral("seconds"));
-    parser.addOptions(
-        {help, version, log, mute, socket, audioOut, headless, events, readyFd, exitAfterIdle});
+    const QCommandLineOption printSocket(QStringLiteral("print-socket"), {});
+    parser.addOptions({help, version, log, mute, socket, audioOut, headless, events, readyFd,
+                       exitAfterIdle, printSocket});
 
     QStringList list;
     TowerOptions options;
@@ -115,6 +116,8 @@ TowerOptions parseTowerOptions(const std::vector<std::string>& args) {
         options.action = TowerOptions::Action::Help;
     } else if (parser.isSet(version)) {
         options.action = TowerOptions::Action::Version;
+    } else if (parser.isSet(printSocket)) {
+        options.action = TowerOptions::Action::PrintSocket;
     }
     options.log = parser.isSet(log);
     options.mute = parser.isSet(mute);
@@ -167,6 +170,9 @@ std::string towerHelpText() {
            "                      counted buzz under way.\n"
            "  --audio-out <file>  Write the buzzer's sound to <file> (WAV, 16-bit mono,\n"
            "                      48 kHz) from start to quit instead of playing it.\n"
+           "  --print-socket      Print the socket's path that the tower would listen on\n"
+           "                      and exit (status 1, with the reason, when there is no\n"
+           "                      safe folder for it).\n"
            "  -h, --help          Show this help and exit.\n"
            "  --version           Show the version and exit.\n"
            "\n"

@@ -9,7 +9,7 @@
 namespace qv::tower {
 
 struct TowerOptions {
-    enum class Action { Run, Help, Version, Error };
+    enum class Action { Run, Help, Version, PrintSocket, Error };
     Action action = Action::Run;
     std::string error;  // for Action::Error: one line, no program name
     bool log = false;

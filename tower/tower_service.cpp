@@ -177,6 +177,18 @@ std::optional<int> AnswerCommandLine(const TowerOptions& options) {
         case TowerOptions::Action::Error:
             std::fprintf(stderr, "qvusb-virtual-tower: %s (see --help)\n", options.error.c_str());
             return 2;
+        case TowerOptions::Action::PrintSocket: {
+            // Launchers ask here, so that they and the tower follow one rule.
+            const QString path = socketPathFrom(options);
+            if (path.isEmpty()) {
+                return 1;
+            }
+            if (std::printf("%s\n", qPrintable(path)) < 0 || std::fflush(stdout) != 0) {
+                Fail(QStringLiteral("cannot write to stdout: %1").arg(std::strerror(errno)));
+                return 1;
+            }
+            return 0;
+        }
         case TowerOptions::Action::Run:
             break;
     }

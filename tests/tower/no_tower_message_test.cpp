@@ -15,33 +15,10 @@
 namespace qv::tests {
 namespace {
 
-// Runs the disabled test `name` below in a fresh copy of this program (so
-// the library has said nothing yet) and returns what it wrote on stderr.
 std::string stderrOf(const std::string& name) {
-    int fds[2] = {-1, -1};
-    EXPECT_EQ(::pipe(fds), 0);
-    UniqueFd readEnd(fds[0]);
-    UniqueFd writeEnd(fds[1]);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(writeEnd.get(), STDERR_FILENO);
-        std::string filter = "--gtest_filter=NoTowerMessageChild.DISABLED_" + name;
-        std::string disabled = "--gtest_also_run_disabled_tests";
-        std::string self = "/proc/self/exe";
-        char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
-        ::execv("/proc/self/exe", argv);
-        ::_exit(127);
-    }
-    writeEnd.reset();
-    std::string text;
-    char chunk[512];
-    for (ssize_t n; (n = ::read(readEnd.get(), chunk, sizeof(chunk))) > 0;) {
-        text.append(chunk, static_cast<std::size_t>(n));
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    return text;
+    const ChildRun run = runDisabledTest("NoTowerMessageChild", name);
+    EXPECT_EQ(run.status, 0);
+    return run.stderrText;
 }
 
 // Run only by the tests below, in a process of their own.

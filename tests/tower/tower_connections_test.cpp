@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -14,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +25,7 @@
 
 #include "common/unique_fd.h"
 #include "device/tower_api.h"
+#include "other_user.h"
 #include "raw_client.h"
 #include "tower_process.h"
 
@@ -37,11 +38,10 @@ using link::Status;
 using namespace std::chrono_literals;
 
 constexpr int kUndetected = -1;
-constexpr uid_t kOtherUser = 65534;  // "nobody"
 constexpr int kCannotSwitchUser = 77;
 
 // Runs `body` in a child process that has become another, ordinary user; its
-// exit code, or empty when this process cannot switch users (not root).
+// exit code, or empty when this process cannot act as another user.
 std::optional<int> runAsOtherUser(const std::function<int()>& body) {
     const pid_t child = ::fork();
     if (child < 0) {
@@ -49,8 +49,9 @@ std::optional<int> runAsOtherUser(const std::function<int()>& body) {
     }
     if (child == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 ||
-            ::setuid(kOtherUser) != 0) {
+        const std::string why = becomeOtherUser();
+        if (!why.empty()) {
+            std::fprintf(stderr, "cannot act as another user: %s\n", why.c_str());
             ::_exit(kCannotSwitchUser);
         }
         ::_exit(body());
@@ -63,10 +64,9 @@ std::optional<int> runAsOtherUser(const std::function<int()>& body) {
     return WEXITSTATUS(status);
 }
 
-#define SKIP_WITHOUT_OTHER_USER(result)                                                    \
-    if (!(result)) {                                                                       \
-        GTEST_SKIP() << "needs to run as root to act as a second user (uid " << kOtherUser \
-                     << "); skipped";                                                      \
+#define SKIP_WITHOUT_OTHER_USER(result) \
+    if (!(result)) {                    \
+        GTEST_SKIP() << kNoOtherUser;   \
     }
 
 class TowerConnections : public ::testing::Test {
@@ -246,8 +246,8 @@ TEST_F(TowerConnections, TheLibraryIgnoresATowerOfAnotherUser) {
             0) {
             ::_exit(3);
         }
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 ||
-            ::setuid(kOtherUser) != 0) {
+        if (const std::string why = becomeOtherUser(); !why.empty()) {
+            std::fprintf(stderr, "cannot act as another user: %s\n", why.c_str());
             byte = 'n';
             [[maybe_unused]] const auto ignored = ::write(readyWrite.get(), &byte, 1);
             ::_exit(kCannotSwitchUser);
@@ -278,8 +278,7 @@ TEST_F(TowerConnections, TheLibraryIgnoresATowerOfAnotherUser) {
     if (!switched) {
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
-        GTEST_SKIP() << "needs to run as root to act as a second user (uid " << kOtherUser
-                     << "); skipped";
+        GTEST_SKIP() << kNoOtherUser;
     }
     const int opened = SLT_Open();
     ::kill(child, SIGKILL);

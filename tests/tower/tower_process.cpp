@@ -150,4 +150,37 @@ std::string RuntimeDir::socketPath() const {
     return path_ + "/qvusb-virtual-tower.sock";
 }
 
+ChildRun runDisabledTest(const std::string& suite, const std::string& name, bool (*prepare)()) {
+    int fds[2] = {-1, -1};
+    if (::pipe(fds) != 0) {
+        return {};
+    }
+    UniqueFd readEnd(fds[0]);
+    UniqueFd writeEnd(fds[1]);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(writeEnd.get(), STDERR_FILENO);
+        if (prepare != nullptr && !prepare()) {
+            ::_exit(kCouldNotPrepare);
+        }
+        std::string filter = "--gtest_filter=" + suite + ".DISABLED_" + name;
+        std::string disabled = "--gtest_also_run_disabled_tests";
+        std::string self = "/proc/self/exe";
+        char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+        ::execv("/proc/self/exe", argv);
+        ::_exit(127);
+    }
+    writeEnd.reset();
+    ChildRun run;
+    char chunk[512];
+    for (ssize_t n; (n = ::read(readEnd.get(), chunk, sizeof(chunk))) > 0;) {
+        run.stderrText.append(chunk, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+        run.status = WEXITSTATUS(status);
+    }
+    return run;
+}
+
 }  // namespace qv::tests

@@ -60,4 +60,16 @@ class RuntimeDir {
     std::string path_;
 };
 
+// Runs the disabled test `suiteAndName` (without its DISABLED_ prefix) in a
+// fresh copy of this program, so that the library has said nothing yet, and
+// returns what it wrote on stderr and its exit status. `prepare`, when given,
+// runs in the new process first; when it fails the status is kCouldNotPrepare.
+struct ChildRun {
+    std::string stderrText;
+    int status = -1;
+};
+inline constexpr int kCouldNotPrepare = 77;
+ChildRun runDisabledTest(const std::string& suite, const std::string& name,
+                         bool (*prepare)() = nullptr);
+
 }  // namespace qv::tests
