@@ -11,9 +11,9 @@ using qv::devlib::Result;
 template <typename Call>
 int guarded(Call&& call) noexcept {
     try {
-        return qv::devlib::toInt(call());
+        return qv::toInt(call());
     } catch (...) {
-        return qv::devlib::toInt(Result::Failed);
+        return qv::toInt(Result::Failed);
     }
 }
 

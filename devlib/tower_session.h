@@ -9,10 +9,12 @@
 #include <string>
 
 #include "common/unique_fd.h"
-#include "devlib/result_codes.h"
+#include "device/result_codes.h"
 #include "link/tower_protocol.h"
 
 namespace qv::devlib {
+
+using Result = LibraryResult;
 
 // Long enough for a busy desktop to schedule the tower, short enough that a
 // hung tower never stalls the caller for long.
