@@ -67,6 +67,7 @@ struct Request {
     std::string unit;
     std::string body;
     bool answered = false;  // a reply went out before the body was read
+    bool tooLarge = false;  // the body passed kMaxBodyBytes
 };
 
 // The peer's address from its socket, never from a header.
@@ -335,16 +336,21 @@ MHD_Result HandleRequest(void* cls, MHD_Connection* connection, const char* url,
         return MHD_YES;
     }
     if (*uploadSize != 0) {
+        // A body without a length (chunked) can only be measured as it comes.
+        // No reply can go out in the middle of one, so the rest is dropped
+        // unread, for no longer than the request deadline allows.
         if (request.body.size() + *uploadSize > kMaxBodyBytes) {
-            request.answered = true;
-            *uploadSize = 0;
-            return Queue(connection, ErrorReply(413, "the body is over 8 KiB"));
+            request.tooLarge = true;
+        } else if (!request.tooLarge) {
+            request.body.append(upload, *uploadSize);
         }
-        request.body.append(upload, *uploadSize);
         *uploadSize = 0;
         return MHD_YES;
     }
     request.answered = true;
+    if (request.tooLarge) {
+        return Queue(connection, ErrorReply(413, "the body is over 8 KiB"));
+    }
     if (request.route != nullptr && request.route->id == RouteId::Events) {
         return StartStream(server, connection);
     }
