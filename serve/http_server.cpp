@@ -221,7 +221,7 @@ struct HttpServer::Impl {
             case RouteId::Health:
                 return JsonReply(200, json{{"ok", true}});
             case RouteId::Status:
-                return JsonReply(200, json::parse(service.StateText()));
+                return JsonReply(200, service.State());
             case RouteId::Words:
                 return JsonReply(200, WordsJson());
             case RouteId::OpenApi: {
@@ -387,7 +387,7 @@ HttpServer::HttpServer(ServerSettings settings)
 HttpServer::~HttpServer() = default;
 
 bool HttpServer::Start(std::string& error) {
-    impl_->hub.Publish(impl_->service.StateText());
+    impl_->hub.Publish(impl_->service.State().dump());
     for (UniqueFd& socket : impl_->settings.sockets) {
         unsigned flags =
             MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL;
@@ -399,6 +399,7 @@ bool HttpServer::Start(std::string& error) {
         MHD_Daemon* daemon = MHD_start_daemon(
             flags, 0, nullptr, nullptr, &HandleRequest, impl_.get(), MHD_OPTION_LISTEN_SOCKET,
             socket.get(), MHD_OPTION_CONNECTION_LIMIT, kMaxConnections,
+            MHD_OPTION_PER_IP_CONNECTION_LIMIT, kMaxConnectionsPerAddress,
             MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(kRequestDeadline.count()),
             MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<std::size_t>(32 * 1024),
             MHD_OPTION_STRICT_FOR_CLIENT, 1, MHD_OPTION_NOTIFY_COMPLETED, &RequestDone, impl_.get(),
