@@ -198,7 +198,7 @@ def test_start_up_rules():
             r = subprocess.run([SERVE, *args], env=s.env, capture_output=True, text=True,
                                timeout=30)
             check(r.returncode == 2 and r.stderr.startswith("qvusb-serve: ")
-                  or r.returncode == 2, f"{args}: {r}")
+                  and r.stderr.count("\n") == 1, f"{args}: {r}")
         r = subprocess.run([SERVE, "--listen", "0.0.0.0:8123"], env=s.env, capture_output=True,
                            text=True, timeout=30)
         check("TLS" in r.stderr or "tls" in r.stderr, f"the refusal names TLS: {r.stderr}")
