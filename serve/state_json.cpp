@@ -26,7 +26,7 @@ std::string Iso8601(std::chrono::system_clock::time_point at) {
     const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
     std::tm utc{};
     ::gmtime_r(&seconds, &utc);
-    std::array<char, 40> text{};
+    std::array<char, 64> text{};  // room for any year an int holds
     std::snprintf(text.data(), text.size(), "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ",
                   utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min,
                   utc.tm_sec, static_cast<int>(ms % 1000));
