@@ -8,6 +8,9 @@
 #include <optional>
 #include <string_view>
 
+#include "control/command_words.h"
+#include "device/pattern_words.h"
+
 namespace qv::ctl {
 
 namespace {
@@ -39,114 +42,20 @@ std::string Quoted(std::string_view word) {
     return "'" + std::string(word) + "'";
 }
 
-template <typename Words>
-std::string Joined(const Words& words) {
-    std::string text;
-    for (const auto& word : words) {
-        text += (text.empty() ? "" : ", ") + std::string(word);
-    }
-    return text;
-}
-
-template <typename Code, std::size_t N>
-std::string PatternChoices(const std::array<PatternWord<Code>, N>& table) {
-    std::vector<std::string_view> words;
-    for (const auto& row : table) {
-        words.push_back(row.word);
-    }
-    return Joined(words);
-}
-
-template <typename Code, std::size_t N>
-std::optional<Code> PatternForWord(const std::array<PatternWord<Code>, N>& table,
-                                   std::string_view word) {
-    for (const auto& row : table) {
-        if (row.word == word) {
-            return row.code;
-        }
-    }
-    return std::nullopt;
-}
-
-// A color's word or its letter in lower case: "red" or "r".
-std::optional<std::size_t> ColorForWord(std::string_view word) {
-    for (std::size_t color = 0; color < kColorCount; ++color) {
-        const char letter = static_cast<char>(kColorLetters[color][0] - 'A' + 'a');
-        if (word == kColorWords[color] || (word.size() == 1 && word[0] == letter)) {
-            return color;
-        }
-    }
-    return std::nullopt;
-}
-
-std::string UnitChoices() {
-    std::string letters;
-    for (std::string_view letter : kColorLetters) {
-        letters += (letters.empty() ? "" : ", ") + std::string(1, char(letter[0] - 'A' + 'a'));
-    }
-    return Joined(kColorWords) + " or " + letters;
-}
-
-std::optional<std::uint8_t> CountForText(std::string_view text) {
-    int count = -1;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-    if (error != std::errc{} || end != text.data() + text.size() || count < 0 ||
-        count > kMaxBuzzerCount) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint8_t>(count);
-}
-
-std::string PitchChoices() {
-    std::vector<std::string_view> hz;
-    for (const PitchRow& row : kPitchTable) {
-        if (row.hz > 0.0) {
-            hz.push_back(row.label.substr(0, row.label.size() - 2));  // without "Hz"
-        }
-    }
-    return "off, default or a frequency of the table (" + Joined(hz) + ", with or without Hz)";
-}
-
-// One value of the command line: what it must be, and whether a word is that.
-struct ValueRule {
-    std::string what;  // "a light pattern (off, steady, ...)"
-    std::function<bool(std::string_view)> accepts;
-};
+using control::CountForText;
+using ValueRule = control::WordRule;
+using control::BuzzerPatternRule;
+using control::CountRule;
+using control::LightPatternRule;
+using control::PitchRule;
+using control::UnitRule;
 
 CLI::Validator Checked(const ValueRule& rule) {
     return CLI::Validator(
-        [rule](std::string& value) {
-            return rule.accepts(value) ? std::string() : Quoted(value) + " is not " + rule.what;
+        [&rule](std::string& value) {
+            return rule.accepts(value) ? std::string() : control::Rejection(rule, value);
         },
         "", "");
-}
-
-const ValueRule& UnitRule() {
-    static const ValueRule rule{"a unit (" + UnitChoices() + ")",
-                                [](std::string_view w) { return ColorForWord(w).has_value(); }};
-    return rule;
-}
-const ValueRule& LightPatternRule() {
-    static const ValueRule rule{
-        "a light pattern (" + PatternChoices(kLightPatterns) + ")",
-        [](std::string_view w) { return PatternForWord(kLightPatterns, w).has_value(); }};
-    return rule;
-}
-const ValueRule& BuzzerPatternRule() {
-    static const ValueRule rule{
-        "a buzzer pattern (" + PatternChoices(kBuzzerPatterns) + ")",
-        [](std::string_view w) { return PatternForWord(kBuzzerPatterns, w).has_value(); }};
-    return rule;
-}
-const ValueRule& CountRule() {
-    static const ValueRule rule{"a count from 0 to " + std::to_string(kMaxBuzzerCount),
-                                [](std::string_view w) { return CountForText(w).has_value(); }};
-    return rule;
-}
-const ValueRule& PitchRule() {
-    static const ValueRule rule{"a pitch: " + PitchChoices(),
-                                [](std::string_view w) { return PitchCodeForText(w).has_value(); }};
-    return rule;
 }
 
 // The help's first line names the whole grammar, not CLI11's "[OPTIONS]".

@@ -8,9 +8,15 @@
 #include <variant>
 #include <vector>
 
-#include "ctl/commands.h"
+#include "control/commands.h"
 
 namespace qv::ctl {
+
+using control::BuzzerCommand;
+using control::Command;
+using control::LightCommand;
+using control::ResetCommand;
+using control::StatusCommand;
 
 struct RunRequest {
     bool quiet = false;

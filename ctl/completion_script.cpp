@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "ctl/commands.h"
+#include "device/pattern_words.h"
+#include "device/pitch_table.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ std::string PatternWords(const Table& table) {
 
 std::string Counts() {
     std::string text;
-    for (int count = 0; count <= qv::ctl::kMaxBuzzerCount; ++count) {
+    for (int count = 0; count <= qv::kMaxBuzzerCount; ++count) {
         text += (text.empty() ? "" : " ") + std::to_string(count);
     }
     return text;
@@ -112,8 +113,8 @@ void Replace(std::string& text, std::string_view marker, const std::string& valu
 int main() {
     std::string script(kScript);
     Replace(script, "@UNITS@", Spaced(qv::kColorWords));
-    Replace(script, "@LIGHT_PATTERNS@", PatternWords(qv::ctl::kLightPatterns));
-    Replace(script, "@BUZZER_PATTERNS@", PatternWords(qv::ctl::kBuzzerPatterns));
+    Replace(script, "@LIGHT_PATTERNS@", PatternWords(qv::kLightPatterns));
+    Replace(script, "@BUZZER_PATTERNS@", PatternWords(qv::kBuzzerPatterns));
     Replace(script, "@COUNTS@", Counts());
     Replace(script, "@PITCHES@", Pitches());
     return std::fputs(script.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;

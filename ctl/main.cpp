@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "control/run_commands.h"
 #include "ctl/command_line.h"
-#include "ctl/run_commands.h"
+#include "ctl/report_lines.h"
 #include "device/library_device.h"
 
 int main(int argc, char* argv[]) {
@@ -29,8 +30,11 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "qvusb-ctl: %s\n", bound.error.c_str());
         return static_cast<int>(ExitStatus::DeviceFailed);
     }
+    // The device is closed before the first line is written: a reader that
+    // is slow to take the output must not hold the tower for everyone else.
+    const qv::control::RunReport report = qv::control::RunCommands(*bound.device, request.commands);
     const ExitStatus status =
-        RunCommands(*bound.device, request.commands, Output{stdout, stderr, request.quiet});
+        PrintReport(request.commands, report, Output{stdout, stderr, request.quiet});
     // A full disk or a closed pipe must not pass for success.
     if (std::fflush(stdout) != 0 && status == ExitStatus::Done) {
         std::perror("qvusb-ctl: stdout");

@@ -10,7 +10,7 @@ import re
 import sys
 
 ORDER = ["common", "device", "link", "ui", "res", "settings", "config", "panel",
-         "app", "ctl", "devlib", "tower"]
+         "app", "control", "ctl", "serve", "devlib", "tower"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/', re.M)
 
 

@@ -90,5 +90,42 @@ def test_status_says_busy_while_the_demo_holds_the_tower():
         s.close()
 
 
+def test_a_stalled_reader_does_not_hold_the_tower():
+    """Output written while the tower is open would stall with the reader; so
+    the tower is free again before the first line goes out."""
+    s = session()
+    reader, writer = os.pipe()
+    try:
+        s.start_tower(TOWER)
+        # A full pipe: the next write blocks until someone reads, which nobody
+        # does. Enough commands that their lines overflow stdio's buffer.
+        os.set_blocking(writer, False)
+        try:
+            while True:
+                os.write(writer, b"x" * 4096)
+        except BlockingIOError:
+            pass
+        os.set_blocking(writer, True)
+        args = ["light", "red", "pt1"] * 600
+        stalled = subprocess.Popen([CTL, *args], env=s.env, stdout=writer,
+                                   stderr=subprocess.DEVNULL)
+        os.close(writer)
+        writer = -1
+        wait_for(lambda: s.tower_lines.count("light unit=10 code=2") == 600, 60,
+                 "the 600 commands reaching the tower")
+        check(stalled.poll() is None, "qvusb-ctl did not wait for its reader")
+        wait_for(lambda: ctl(s, "status").stdout == "Online\n", 10,
+                 "status to answer Online while the other run's output is stalled")
+        os.close(reader)
+        reader = -1
+        check(stalled.wait(timeout=30) != 0, "a lost output passed for success")
+    finally:
+        for fd in (reader, writer):
+            if fd >= 0:
+                os.close(fd)
+        s.close()
+
+
 run([test_the_tower_shows_what_the_commands_say,
-     test_status_says_busy_while_the_demo_holds_the_tower])
+     test_status_says_busy_while_the_demo_holds_the_tower,
+     test_a_stalled_reader_does_not_hold_the_tower])

@@ -1,10 +1,14 @@
-#include "ctl/run_commands.h"
+#include "ctl/report_lines.h"
 
 #include <string>
+
+#include "device/pattern_words.h"
 
 namespace qv::ctl {
 
 namespace {
+
+using namespace control;
 
 // A failed result in words a user understands.
 std::string Reason(int result) {
@@ -67,28 +71,6 @@ struct Done {
     }
 };
 
-// The one device call a command makes; status makes none.
-struct Send {
-    TowerDevice& device;
-    int& status;
-
-    int operator()(const StatusCommand&) const { return status; }
-    int operator()(const ResetCommand&) const {
-        return CallWithReconnect(device, status, [](TowerDevice& d) { return d.Reset(); });
-    }
-    int operator()(const LightCommand& c) const {
-        const auto unit = kUnitCode[c.color];
-        const auto light = static_cast<std::uint8_t>(c.light);
-        return CallWithReconnect(device, status,
-                                 [unit, light](TowerDevice& d) { return d.SetLight(unit, light); });
-    }
-    int operator()(const BuzzerCommand& c) const {
-        return CallWithReconnect(device, status, [c](TowerDevice& d) {
-            return d.SetBuzEx(static_cast<std::uint8_t>(c.code), c.count, c.pitchA, c.pitchB);
-        });
-    }
-};
-
 void Line(std::FILE* stream, const std::string& text) {
     std::fputs(text.c_str(), stream);
     std::fputc('\n', stream);
@@ -96,45 +78,24 @@ void Line(std::FILE* stream, const std::string& text) {
 
 }  // namespace
 
-ExitStatus RunCommands(TowerDevice& device, const std::vector<Command>& commands,
+ExitStatus PrintReport(const std::vector<Command>& commands, const RunReport& report,
                        const Output& output) {
-    int status = device.Open();
-    const bool opened = status == device_status::kOnline;
-    ExitStatus exit = ExitStatus::Done;
-    for (const Command& command : commands) {
+    for (std::size_t i = 0; i < report.outcomes.size() && i < commands.size(); ++i) {
+        const Command& command = commands[i];
+        const CommandOutcome& outcome = report.outcomes[i];
         if (std::holds_alternative<StatusCommand>(command)) {
             // The word is the answer; a word other than Online ends the run.
-            if (!output.quiet || status != device_status::kOnline) {
-                Line(output.out, std::string(StatusWord(status)));
+            if (!output.quiet || !outcome.Done()) {
+                Line(output.out, std::string(StatusWord(outcome.result)));
             }
-            if (status != device_status::kOnline) {
-                exit = ExitStatus::DeviceFailed;
-                break;
-            }
-            continue;
-        }
-        if (!opened) {
+        } else if (!outcome.Done()) {
             Line(output.err,
-                 "qvusb-ctl: " + std::visit(Describe{}, command) + ": " + Reason(status));
-            exit = ExitStatus::DeviceFailed;
-            break;
-        }
-        const int result = std::visit(Send{device, status}, command);
-        if (result < 0) {
-            // After a failed reopen, the connection says more than the repeat.
-            const int why = status != device_status::kOnline ? status : result;
-            Line(output.err, "qvusb-ctl: " + std::visit(Describe{}, command) + ": " + Reason(why));
-            exit = ExitStatus::DeviceFailed;
-            break;
-        }
-        if (!output.quiet) {
+                 "qvusb-ctl: " + std::visit(Describe{}, command) + ": " + Reason(outcome.Reason()));
+        } else if (!output.quiet) {
             Line(output.out, std::visit(Done{}, command));
         }
     }
-    if (opened) {
-        device.Close();
-    }
-    return exit;
+    return report.AllDone(commands.size()) ? ExitStatus::Done : ExitStatus::DeviceFailed;
 }
 
 }  // namespace qv::ctl

@@ -1,19 +1,16 @@
-// What a command line asks of the tower, checked and turned into device codes
-// before anything is sent.
+// The words people use for light and buzzer patterns, and the codes they
+// stand for: the command line, the HTTP API and the web page all spell them so.
 #pragma once
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
+#include <optional>
 #include <string_view>
-#include <variant>
 
 #include "device/device_codes.h"
-#include "device/pitch_table.h"
 
-namespace qv::ctl {
+namespace qv {
 
-// A pattern word of the command line and the code it stands for.
 template <typename Code>
 struct PatternWord {
     std::string_view word;
@@ -41,22 +38,7 @@ inline constexpr std::array<PatternWord<BuzzerCode>, 6> kBuzzerPatterns{{
 // The count travels in four bits; 0 sounds until stopped.
 inline constexpr int kMaxBuzzerCount = 15;
 
-struct StatusCommand {};
-struct LightCommand {
-    std::size_t color;  // ColorIndex
-    LightCode light;
-};
-struct BuzzerCommand {
-    BuzzerCode code;
-    std::uint8_t count = 0;
-    std::uint8_t pitchA = kDefaultPitchCode;
-    std::uint8_t pitchB = kDefaultPitchCode;
-};
-struct ResetCommand {};
-
-using Command = std::variant<StatusCommand, LightCommand, BuzzerCommand, ResetCommand>;
-
-// The word of a code, as the command line spells it.
+// The word of a code; "?" for a code the table lacks.
 template <typename Code, std::size_t N>
 constexpr std::string_view PatternName(const std::array<PatternWord<Code>, N>& table, Code code) {
     for (const auto& row : table) {
@@ -67,4 +49,30 @@ constexpr std::string_view PatternName(const std::array<PatternWord<Code>, N>& t
     return "?";
 }
 
-}  // namespace qv::ctl
+template <typename Code, std::size_t N>
+constexpr std::optional<Code> PatternForWord(const std::array<PatternWord<Code>, N>& table,
+                                             std::string_view word) {
+    for (const auto& row : table) {
+        if (row.word == word) {
+            return row.code;
+        }
+    }
+    return std::nullopt;
+}
+
+// The lower-case letter of a color: "r" for red.
+constexpr char ColorLetter(std::size_t color) {
+    return static_cast<char>(kColorLetters[color][0] - 'A' + 'a');
+}
+
+// A color's word or its letter in lower case: "red" or "r".
+constexpr std::optional<std::size_t> ColorForWord(std::string_view word) {
+    for (std::size_t color = 0; color < kColorCount; ++color) {
+        if (word == kColorWords[color] || (word.size() == 1 && word[0] == ColorLetter(color))) {
+            return color;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace qv

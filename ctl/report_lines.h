@@ -1,12 +1,11 @@
-// Running checked commands on the tower: one connection, the commands in
-// order, the first failure ends the run.
+// The lines qvusb-ctl prints for a run, made from the run's report once the
+// device is closed again.
 #pragma once
 
 #include <cstdio>
 #include <vector>
 
-#include "ctl/commands.h"
-#include "device/tower_device.h"
+#include "control/run_commands.h"
 
 namespace qv::ctl {
 
@@ -18,7 +17,7 @@ struct Output {
     bool quiet = false;
 };
 
-ExitStatus RunCommands(TowerDevice& device, const std::vector<Command>& commands,
-                       const Output& output);
+ExitStatus PrintReport(const std::vector<control::Command>& commands,
+                       const control::RunReport& report, const Output& output);
 
 }  // namespace qv::ctl
