@@ -12,7 +12,6 @@ const assert = require('node:assert/strict');
 const {spawn, execFile} = require('node:child_process');
 const {createRequire} = require('node:module');
 const fs = require('node:fs');
-const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const readline = require('node:readline');
@@ -62,17 +61,6 @@ function StartDisplay() {
   });
 }
 
-function FreePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const {port} = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
 function Run(file, args) {
   return new Promise((resolve, reject) => {
     execFile(file, args, {env: session.env, timeout: kWaitMs}, (error, stdout, stderr) => {
@@ -88,18 +76,23 @@ async function StartTower() {
   await WaitFor(() => session.towerLines.some((line) => line.startsWith('listening ')), 'the virtual tower');
 }
 
+// The daemon on a free port of its own choice the first time (its "listening
+// on" line names it), on the same port after a restart.
 async function StartServe() {
-  const serve = Start(kServe, ['--port', String(session.port)], session.env);
-  serve.stderr.on('data', (chunk) => process.stderr.write(`qvusb-serve: ${chunk}`));
+  const serve = Start(kServe, ['--port', String(session.port || 0)], session.env);
   session.serve = serve;
-  await WaitFor(async () => {
-    try {
-      const response = await fetch(`${session.origin}/api/v1/health`);
-      return response.ok;
-    } catch {
-      return false;
-    }
-  }, 'qvusb-serve to answer');
+  const lines = readline.createInterface({input: serve.stderr});
+  const listening = new Promise((resolve, reject) => {
+    lines.on('line', (line) => {
+      process.stderr.write(`${line}\n`);
+      const match = /^qvusb-serve: listening on http:\/\/127\.0\.0\.1:(\d+)$/.exec(line);
+      if (match) resolve(Number(match[1]));
+    });
+    serve.once('exit', (code) => reject(new Error(`qvusb-serve ended (${code}) before listening`)));
+  });
+  const timeout = Sleep(kWaitMs).then(() => { throw new Error('timed out waiting for qvusb-serve'); });
+  session.port = await Promise.race([listening, timeout]);
+  session.origin = `http://127.0.0.1:${session.port}`;
 }
 
 async function StopServe() {
@@ -200,8 +193,6 @@ before(async () => {
   fs.mkdirSync(config, {mode: 0o700});
   fs.mkdirSync(runtime, {mode: 0o700});
   fs.mkdirSync(kOutDir, {recursive: true});
-  session.port = await FreePort();
-  session.origin = `http://127.0.0.1:${session.port}`;
   session.env = {...process.env, XDG_CONFIG_HOME: config, XDG_RUNTIME_DIR: runtime, QT_QPA_PLATFORM: 'xcb'};
   delete session.env.WAYLAND_DISPLAY;
   delete session.env.LD_LIBRARY_PATH;
@@ -210,13 +201,12 @@ before(async () => {
   if (['1', 'ON', 'TRUE'].includes(String(kSanitized).toUpperCase())) session.env.LD_LIBRARY_PATH = kLibDir;
   session.env.DISPLAY = await StartDisplay();
   await StartTower();
-
-  const url = (await Run(kServe, ['--port', String(session.port), '--print-url'])).trim();
-  const match = /^http:\/\/127\.0\.0\.1:(\d+)\/#token=([^\s&]+)$/.exec(url);
-  assert.ok(match, `--print-url printed ${JSON.stringify(url)}`);
-  assert.equal(Number(match[1]), session.port);
-  session.token = match[2];
   await StartServe();
+
+  const url = (await Run(kServe, ['--print-url'])).trim();
+  const match = /^http:\/\/127\.0\.0\.1:\d+\/#token=([^\s&]+)$/.exec(url);
+  assert.ok(match, `--print-url printed ${JSON.stringify(url)}`);
+  session.token = match[1];
 
   session.browser = await puppeteer.launch({
     executablePath: kChromium,
