@@ -60,8 +60,11 @@
 
   class ApiError extends Error {
     constructor(status, body) {
-      const reason = body && typeof body.error === 'string' ? body.error : '';
-      super(reason || kStatusText[status] || (status ? `HTTP status ${status}` : 'the server cannot be reached'));
+      // A device error carries a short word in `error` and the sentence in
+      // `message`; a refused request has its sentence in `error`.
+      const said = (key) => (body && typeof body[key] === 'string' ? body[key] : '');
+      super(said('message') || said('error') || kStatusText[status]
+        || (status ? `HTTP status ${status}` : 'the server cannot be reached'));
       this.status = status;
       this.field = body && typeof body.field === 'string' ? body.field : '';
     }
@@ -150,6 +153,14 @@
       if (error.status === 401) return false;
       const field = error.field ? ` (${error.field})` : '';
       ShowError(`${what} failed${field}: ${error.message}.`);
+      // The tower's state may be what changed: show the device status now.
+      if (error.status === 409 || error.status === 503) {
+        try {
+          Apply(await Api('GET', '/api/v1/status'));
+        } catch {
+          // The error above says enough.
+        }
+      }
       return false;
     }
   }

@@ -17,7 +17,7 @@ const path = require('node:path');
 const readline = require('node:readline');
 
 const [kServe, kTower, kLibDir, kSanitized, kNpmDir, kOutDir] = process.argv.slice(2);
-const npmRequire = createRequire(path.join(kNpmDir, 'package.json'));
+const npmRequire = createRequire(path.resolve(kNpmDir, 'package.json'));
 const puppeteer = npmRequire('puppeteer-core');
 const kAxeSource = fs.readFileSync(npmRequire.resolve('axe-core/axe.min.js'), 'utf8');
 const kChromium = process.env.QV_CHROMIUM || '/usr/bin/chromium';
@@ -71,9 +71,11 @@ function Run(file, args) {
 }
 
 async function StartTower() {
+  const mark = session.towerLines.length;
   const tower = Start(kTower, ['--log', '--mute'], session.env);
   readline.createInterface({input: tower.stdout}).on('line', (line) => session.towerLines.push(line.trim()));
-  await WaitFor(() => session.towerLines.some((line) => line.startsWith('listening ')), 'the virtual tower');
+  await WaitFor(() => session.towerLines.slice(mark).some((line) => line.startsWith('listening ')),
+    'the virtual tower');
 }
 
 // The daemon on a free port of its own choice the first time (its "listening
@@ -403,6 +405,30 @@ test('with motion allowed a blinking unit goes dark and lit again', async () => 
   assert.equal(await page.$eval('.tier[data-unit="red"]', (e) => e.classList.contains('on')), true);
   await page.close();
   CheckProblems();
+});
+
+test('without a tower a change fails with a message, and works again once it is back', async () => {
+  const page = await OpenLivePage();
+  const tower = session.procs.find((proc) => proc.spawnfile === kTower && proc.exitCode === null);
+  const ended = new Promise((resolve) => tower.once('exit', resolve));
+  tower.kill('SIGTERM');
+  await ended;
+  await page.click(UnitButton('red', 'pt3'));
+  await WaitFor(async () => /^Red pt3 failed: no tower found\.$/.test(await page.$eval('#error', (e) => e.textContent)),
+    'the error message');
+  assert.equal(await page.$eval('#error', (e) => e.getAttribute('role')), 'status');
+  await Seen(page, '#device[data-state="Undetected"]');
+  assert.equal(await Pressed(page, 'red', 'pt3'), 'false');
+
+  await StartTower();
+  const mark = session.towerLines.length;
+  await page.click(UnitButton('red', 'pt3'));
+  await WaitFor(() => TowerSaid(mark).includes(`light unit=${kUnitCode.red} code=${kLightCode.pt3}`),
+    'red pt3 to reach the tower');
+  await Seen(page, '#device[data-state="Online"]');
+  assert.equal(await page.$eval('#error', (e) => e.textContent), '');
+  await page.close();
+  CheckProblems(/status of 503/);
 });
 
 test('the page says when the live view drops, and follows again after a restart', async () => {
