@@ -129,11 +129,22 @@
     return data;
   }
 
+  // Errors stand in a live region that is always there (a region that appears
+  // with its text is not read out everywhere); the box around it shows only
+  // while it has text.
   function ShowError(text) {
     const box = $('error');
     // Emptied first, so that the same message twice is announced twice.
     box.textContent = '';
-    window.setTimeout(() => { box.textContent = text; }, 50);
+    window.setTimeout(() => {
+      box.textContent = text;
+      $('error-dismiss').hidden = false;
+    }, 50);
+  }
+
+  function ClearError() {
+    $('error').textContent = '';
+    $('error-dismiss').hidden = true;
   }
 
   function Announce(text) {
@@ -147,7 +158,7 @@
   async function Change(what, method, path, body) {
     try {
       Apply(await Api(method, path, body));
-      $('error').textContent = '';
+      ClearError();
       return true;
     } catch (error) {
       if (error.status === 401) return false;
@@ -563,6 +574,10 @@
 
   async function Start() {
     SetUpMotion();
+    $('error-dismiss').addEventListener('click', () => {
+      ClearError();
+      $('controls').focus();
+    });
     token = TakeToken();
     if (!token) {
       ShowNoToken(null);
@@ -581,7 +596,7 @@
         retryMs = Math.min(retryMs * 2, kLastRetryMs);
       }
     }
-    $('error').textContent = '';
+    ClearError();
     BuildBuzzerForm();
     try {
       Apply(await Api('GET', '/api/v1/status'));

@@ -408,7 +408,7 @@ test('with motion allowed a blinking unit goes dark and lit again', async () => 
 });
 
 test('without a tower a change fails with a message, and works again once it is back', async () => {
-  const page = await OpenLivePage();
+  const page = await OpenLivePage({width: 360, scheme: 'dark'});
   const tower = session.procs.find((proc) => proc.spawnfile === kTower && proc.exitCode === null);
   const ended = new Promise((resolve) => tower.once('exit', resolve));
   tower.kill('SIGTERM');
@@ -419,6 +419,18 @@ test('without a tower a change fails with a message, and works again once it is 
   assert.equal(await page.$eval('#error', (e) => e.getAttribute('role')), 'status');
   await Seen(page, '#device[data-state="Undetected"]');
   assert.equal(await Pressed(page, 'red', 'pt3'), 'false');
+  // The message is in sight however far down the control was.
+  await Seen(page, '#error-dismiss:not([hidden])');
+  const inSight = await page.$eval('#error', (e) => {
+    const r = e.getBoundingClientRect();
+    return r.height > 0 && r.top >= 0 && r.bottom <= window.innerHeight;
+  });
+  assert.ok(inSight, 'the error is out of sight');
+  await page.screenshot({path: path.join(kOutDir, 'page-360-dark-error.png')});
+  assert.deepEqual(await Axe(page), []);
+  await page.click('#error-dismiss');
+  assert.equal(await page.$eval('#error', (e) => e.textContent), '');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'controls');
 
   await StartTower();
   const mark = session.towerLines.length;
