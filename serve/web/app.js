@@ -39,8 +39,8 @@
   // Reconnection waits for the event stream, doubled after each failure.
   const kFirstRetryMs = 1000;
   const kLastRetryMs = 30000;
-  // An event stream line longer than this is not from our server.
-  const kMaxLineChars = 1 << 20;
+  // An event stream line or event longer than this is not from our server.
+  const kMaxEventChars = 1 << 20;
 
   const $ = (id) => document.getElementById(id);
   const reducedMotion = window.matchMedia('(prefers-reduced-motion: reduce)');
@@ -176,48 +176,10 @@
     }
   }
 
-  // --- The event stream, read by hand: an EventSource cannot send the token.
+  // --- The event stream.
 
   function Sleep(ms) {
     return new Promise((resolve) => window.setTimeout(resolve, ms));
-  }
-
-  // Calls onEvent(name, data) for each complete event of the stream until it
-  // ends. Lines end at CR LF, LF or CR; comment lines are skipped.
-  async function ReadEvents(reader, onEvent) {
-    const decoder = new TextDecoder();
-    let buffer = '';
-    let heldCr = false;
-    let name = '';
-    let data = [];
-    for (;;) {
-      const {value, done} = await reader.read();
-      if (done) return;
-      let text = decoder.decode(value, {stream: true});
-      if (heldCr) text = `\r${text}`;
-      // A CR at the end may be the first half of a CR LF.
-      heldCr = text.endsWith('\r');
-      if (heldCr) text = text.slice(0, -1);
-      buffer += text.replace(/\r\n?/g, '\n');
-      let end;
-      while ((end = buffer.indexOf('\n')) >= 0) {
-        const line = buffer.slice(0, end);
-        buffer = buffer.slice(end + 1);
-        if (line === '') {
-          if (data.length) onEvent(name || 'message', data.join('\n'));
-          name = '';
-          data = [];
-        } else if (!line.startsWith(':')) {
-          const colon = line.indexOf(':');
-          const field = colon < 0 ? line : line.slice(0, colon);
-          let fieldValue = colon < 0 ? '' : line.slice(colon + 1);
-          if (fieldValue.startsWith(' ')) fieldValue = fieldValue.slice(1);
-          if (field === 'event') name = fieldValue;
-          else if (field === 'data') data.push(fieldValue);
-        }
-      }
-      if (buffer.length > kMaxLineChars) throw new Error('event stream line too long');
-    }
   }
 
   async function Follow() {
@@ -234,7 +196,7 @@
           return;
         }
         if (!response.ok || !response.body) throw new ApiError(response.status, null);
-        await ReadEvents(response.body.getReader(), (name, data) => {
+        await QvEventReader.ReadEvents(response.body.getReader(), (name, data) => {
           if (name !== 'state') return;
           let next;
           try {
@@ -245,7 +207,7 @@
           retryMs = kFirstRetryMs;
           SetLive('connected');
           Apply(next);
-        });
+        }, kMaxEventChars);
       } catch {
         // Dropped or refused: wait and try again below.
       }
@@ -425,10 +387,7 @@
   }
 
   function IsBlinking(pattern) {
-    const rhythm = Rhythm(pattern);
-    if (!rhythm) return false;
-    const always = rhythm.on.length === 1 && rhythm.on[0][0] <= 0 && rhythm.on[0][1] >= rhythm.period_ms;
-    return !always;
+    return QvBlinkRhythm.IsBlinking(Rhythm(pattern));
   }
 
   function Describe(unit) {
@@ -500,23 +459,6 @@
   // pattern blink together and the cycle restarts when the first unit starts
   // blinking, as on the panel.
 
-  function LitAt(pattern, t) {
-    const rhythm = Rhythm(pattern);
-    if (!rhythm) return false;
-    const phase = t % rhythm.period_ms;
-    return rhythm.on.some(([from, to]) => phase >= from && phase < to);
-  }
-
-  function NextEdge(pattern, t) {
-    const rhythm = Rhythm(pattern);
-    const phase = t % rhythm.period_ms;
-    let next = rhythm.period_ms;
-    for (const [from, to] of rhythm.on) {
-      for (const edge of [from, to]) if (edge > phase && edge < next) next = edge;
-    }
-    return t - phase + next;
-  }
-
   function RestartBlinkIfIdle() {
     const blinking = [...tiers.keys()].some((unit) => IsBlinking(PatternOf(unit)));
     if (blinking && !blink.running) blink.origin = performance.now();
@@ -533,10 +475,10 @@
       const pattern = PatternOf(unit);
       const blinking = IsBlinking(pattern);
       const held = blinking && !animate;
-      tier.classList.toggle('on', held || LitAt(pattern, t));
+      tier.classList.toggle('on', held || QvBlinkRhythm.LitAt(Rhythm(pattern), t));
       tier.classList.toggle('held', held);
       tier.dataset.pattern = pattern;
-      if (blinking && animate) next = Math.min(next, NextEdge(pattern, t));
+      if (blinking && animate) next = Math.min(next, QvBlinkRhythm.NextEdge(Rhythm(pattern), t));
     }
     if (next !== Infinity) blink.timer = window.setTimeout(Draw, Math.max(0, next - t));
   }
