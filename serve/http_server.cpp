@@ -67,6 +67,7 @@ struct Request {
     std::string unit;
     std::string body;
     bool answered = false;  // a reply went out before the body was read
+    bool tooLarge = false;  // the body passed kMaxBodyBytes
 };
 
 // The peer's address from its socket, never from a header.
@@ -220,7 +221,7 @@ struct HttpServer::Impl {
             case RouteId::Health:
                 return JsonReply(200, json{{"ok", true}});
             case RouteId::Status:
-                return JsonReply(200, json::parse(service.StateText()));
+                return JsonReply(200, service.State());
             case RouteId::Words:
                 return JsonReply(200, WordsJson());
             case RouteId::OpenApi: {
@@ -335,16 +336,21 @@ MHD_Result HandleRequest(void* cls, MHD_Connection* connection, const char* url,
         return MHD_YES;
     }
     if (*uploadSize != 0) {
+        // A body without a length (chunked) can only be measured as it comes.
+        // No reply can go out in the middle of one, so the rest is dropped
+        // unread, for no longer than the request deadline allows.
         if (request.body.size() + *uploadSize > kMaxBodyBytes) {
-            request.answered = true;
-            *uploadSize = 0;
-            return Queue(connection, ErrorReply(413, "the body is over 8 KiB"));
+            request.tooLarge = true;
+        } else if (!request.tooLarge) {
+            request.body.append(upload, *uploadSize);
         }
-        request.body.append(upload, *uploadSize);
         *uploadSize = 0;
         return MHD_YES;
     }
     request.answered = true;
+    if (request.tooLarge) {
+        return Queue(connection, ErrorReply(413, "the body is over 8 KiB"));
+    }
     if (request.route != nullptr && request.route->id == RouteId::Events) {
         return StartStream(server, connection);
     }
@@ -381,7 +387,7 @@ HttpServer::HttpServer(ServerSettings settings)
 HttpServer::~HttpServer() = default;
 
 bool HttpServer::Start(std::string& error) {
-    impl_->hub.Publish(impl_->service.StateText());
+    impl_->hub.Publish(impl_->service.State().dump());
     for (UniqueFd& socket : impl_->settings.sockets) {
         unsigned flags =
             MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL;
@@ -393,6 +399,7 @@ bool HttpServer::Start(std::string& error) {
         MHD_Daemon* daemon = MHD_start_daemon(
             flags, 0, nullptr, nullptr, &HandleRequest, impl_.get(), MHD_OPTION_LISTEN_SOCKET,
             socket.get(), MHD_OPTION_CONNECTION_LIMIT, kMaxConnections,
+            MHD_OPTION_PER_IP_CONNECTION_LIMIT, kMaxConnectionsPerAddress,
             MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(kRequestDeadline.count()),
             MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<std::size_t>(32 * 1024),
             MHD_OPTION_STRICT_FOR_CLIENT, 1, MHD_OPTION_NOTIFY_COMPLETED, &RequestDone, impl_.get(),

@@ -19,6 +19,9 @@ namespace qv::serve {
 
 inline constexpr std::size_t kMaxBodyBytes = 8 * 1024;
 inline constexpr unsigned kMaxConnections = 200;
+// One address cannot take every connection; 128 leaves room for a hundred
+// event streams from one machine.
+inline constexpr unsigned kMaxConnectionsPerAddress = 128;
 inline constexpr std::chrono::seconds kRequestDeadline{10};
 inline constexpr std::chrono::seconds kKeepAliveEvery{25};
 

@@ -36,8 +36,14 @@ bool IsWildcard(const std::string& address) {
     return address == "0.0.0.0" || address == "::";
 }
 
+struct Listening {
+    qv::UniqueFd fd;    // invalid on failure
+    std::string error;  // why there is none
+    int errnum = 0;
+};
+
 // A listening socket on `address`, or the reason there is none.
-std::variant<qv::UniqueFd, std::string> Listen(const std::string& address, unsigned port) {
+Listening Listen(const std::string& address, unsigned port) {
     sockaddr_storage storage{};
     socklen_t length = 0;
     auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
@@ -51,11 +57,11 @@ std::variant<qv::UniqueFd, std::string> Listen(const std::string& address, unsig
         v6->sin6_port = htons(static_cast<std::uint16_t>(port));
         length = sizeof(sockaddr_in6);
     } else {
-        return "'" + address + "' is not a numeric address";
+        return {{}, "'" + address + "' is not a numeric address", EINVAL};
     }
     qv::UniqueFd fd(::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd.valid()) {
-        return std::string(std::strerror(errno));
+        return {{}, std::strerror(errno), errno};
     }
     const int on = 1;
     ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -63,17 +69,22 @@ std::variant<qv::UniqueFd, std::string> Listen(const std::string& address, unsig
         ::setsockopt(fd.get(), IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
     }
     if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&storage), length) != 0) {
-        if (errno == EADDRINUSE) {
-            return "port " + std::to_string(port) + " on " + address +
-                   " is in use (another qvusb-serve? choose one with --port)";
+        const int errnum = errno;
+        if (errnum == EADDRINUSE) {
+            return {{},
+                    "port " + std::to_string(port) + " on " + address +
+                        " is in use (another qvusb-serve? choose one with --port)",
+                    errnum};
         }
-        return "cannot listen on " + address + " port " + std::to_string(port) + ": " +
-               std::strerror(errno);
+        return {{},
+                "cannot listen on " + address + " port " + std::to_string(port) + ": " +
+                    std::strerror(errnum),
+                errnum};
     }
     if (::listen(fd.get(), 64) != 0) {
-        return std::string("listen: ") + std::strerror(errno);
+        return {{}, std::string("listen: ") + std::strerror(errno), errno};
     }
-    return fd;
+    return {std::move(fd), {}, 0};
 }
 
 unsigned BoundPort(int fd) {
@@ -184,19 +195,18 @@ int main(int argc, char* argv[]) {
         addresses = {"127.0.0.1", "::1"};
     }
     for (const std::string& address : addresses) {
-        auto socket = Listen(address, port);
-        if (auto* error = std::get_if<std::string>(&socket)) {
+        Listening socket = Listen(address, port);
+        if (!socket.fd.valid()) {
             // A machine without IPv6 still serves on 127.0.0.1.
             if (address == "::1" && !settings.sockets.empty() &&
-                (errno == EADDRNOTAVAIL || errno == EAFNOSUPPORT)) {
-                std::fprintf(stderr, "qvusb-serve: not on ::1: %s\n", error->c_str());
+                (socket.errnum == EADDRNOTAVAIL || socket.errnum == EAFNOSUPPORT)) {
+                std::fprintf(stderr, "qvusb-serve: not on ::1: %s\n", socket.error.c_str());
                 continue;
             }
-            return Fail(*error);
+            return Fail(socket.error);
         }
-        auto& fd = std::get<qv::UniqueFd>(socket);
-        port = BoundPort(fd.get());  // the same port for ::1 when --port 0 chose one
-        settings.sockets.push_back(std::move(fd));
+        port = BoundPort(socket.fd.get());  // the same port for ::1 when --port 0 chose one
+        settings.sockets.push_back(std::move(socket.fd));
     }
     const std::string listenAddress =
         options.listen && !IsWildcard(options.listen->address) ? options.listen->address : "";

@@ -129,6 +129,12 @@ bool ConstantTimeEquals(std::string_view a, std::string_view b) {
 
 std::variant<std::string, TokenError> LoadOrCreateToken(const std::string& path, bool replace) {
     const std::string folder = Folder(path);
+    // The configuration home itself may be missing on a fresh account; it is
+    // made private, as the base directory rules ask.
+    const std::string base = Folder(folder);
+    if (!base.empty() && ::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) {
+        return TokenError{Errno("cannot create the folder", base)};
+    }
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         return TokenError{Errno("cannot create the folder", folder)};
     }

@@ -13,9 +13,9 @@ nlohmann::json TowerService::StateLocked() const {
     return StateJson(deviceStatus_, ConfiguredUnits(), record_);
 }
 
-std::string TowerService::StateText() const {
+nlohmann::json TowerService::State() const {
     const std::lock_guard lock(mutex_);
-    return StateLocked().dump();
+    return StateLocked();
 }
 
 TowerService::Answer TowerService::Run(const std::vector<control::Command>& commands,

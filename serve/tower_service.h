@@ -28,7 +28,7 @@ class TowerService {
     };
     Answer Run(const std::vector<control::Command>& commands, const control::ChangeOrigin& origin);
 
-    std::string StateText() const;
+    nlohmann::json State() const;
 
   private:
     nlohmann::json StateLocked() const;
