@@ -41,6 +41,9 @@
   const kLastRetryMs = 30000;
   // An event stream line or event longer than this is not from our server.
   const kMaxEventChars = 1 << 20;
+  // The server sends a keep-alive every 25 s: a stream silent for longer than
+  // this has lost its server, even when no error says so.
+  const kSilenceMs = 60000;
 
   const $ = (id) => document.getElementById(id);
   const reducedMotion = window.matchMedia('(prefers-reduced-motion: reduce)');
@@ -185,18 +188,35 @@
   async function Follow() {
     let retryMs = kFirstRetryMs;
     while (token) {
+      const abort = new AbortController();
+      let watchdog = 0;
+      const rearm = () => {
+        window.clearTimeout(watchdog);
+        watchdog = window.setTimeout(() => abort.abort(), kSilenceMs);
+      };
       try {
+        rearm();
         const response = await fetch('/api/v1/events', {
           headers: {Authorization: `Bearer ${token}`, Accept: 'text/event-stream'},
           cache: 'no-store',
           redirect: 'error',
+          signal: abort.signal,
         });
         if (response.status === 401) {
+          window.clearTimeout(watchdog);
           ShowNoToken('The server refused this page\'s token: it may have been replaced (qvusb-serve --new-token).');
           return;
         }
         if (!response.ok || !response.body) throw new ApiError(response.status, null);
-        await QvEventReader.ReadEvents(response.body.getReader(), (name, data) => {
+        const body = response.body.getReader();
+        const reader = {
+          read: async () => {
+            const chunk = await body.read();
+            rearm();
+            return chunk;
+          },
+        };
+        await QvEventReader.ReadEvents(reader, (name, data) => {
           if (name !== 'state') return;
           let next;
           try {
@@ -209,8 +229,10 @@
           Apply(next);
         }, kMaxEventChars);
       } catch {
-        // Dropped or refused: wait and try again below.
+        // Dropped, refused or silent: wait and try again below.
       }
+      window.clearTimeout(watchdog);
+      abort.abort();
       if (!token) return;
       SetLive('disconnected', retryMs);
       await Sleep(retryMs);
@@ -243,9 +265,8 @@
     for (const [key, value] of Object.entries(props || {})) {
       if (key === 'class') element.className = value;
       else if (key === 'text') element.textContent = value;
-      else if (key.startsWith('data-') || key.startsWith('aria-') || key === 'for' || key === 'role') {
-        element.setAttribute(key, value);
-      } else element[key] = value;
+      else if (key.startsWith('data-') || key.startsWith('aria-')) element.setAttribute(key, value);
+      else element[key] = value;
     }
     element.append(...children);
     return element;
@@ -339,7 +360,6 @@
   }
 
   function BuildUnitControls(unit) {
-    const legendId = `unit-${unit}`;
     const buttons = new Map();
     const row = Element('div', {class: 'patterns'});
     for (const pattern of words.light_patterns) {
@@ -354,7 +374,7 @@
     const changed = Element('span', {class: 'who'});
     unitControls.set(unit, {buttons, changed});
     return Element('fieldset', {class: 'unit', 'data-unit': unit},
-      Element('legend', {id: legendId}, Element('span', {class: `swatch swatch-${unit}`}), Title(unit)),
+      Element('legend', {}, Element('span', {class: `swatch swatch-${unit}`}), Title(unit)),
       row, Element('p', {class: 'changed'}, changed));
   }
 
