@@ -28,7 +28,10 @@ const kWaitMs = 15000;
 const kUnitCode = {red: 10, yellow: 11, green: 12, blue: 13, clear: 14};
 const kLightCode = {off: 0, steady: 1, pt1: 2, pt2: 3, pt3: 4, pt4: 5};
 // The lit color of each tier picture, as its artwork draws the lens.
-const kLitColor = {red: [0xff, 0x3c, 0x12], yellow: [0xff, 0xe0, 0x10], green: [0x28, 0xf0, 0x44]};
+const kLitColor = {
+  red: [0xff, 0x3c, 0x12], yellow: [0xff, 0xe0, 0x10], green: [0x28, 0xf0, 0x44],
+  blue: [0x44, 0xb8, 0xff], clear: [0xd6, 0xfb, 0xff],
+};
 
 const session = {procs: [], towerLines: [], problems: []};
 
@@ -179,6 +182,15 @@ async function CountColor(png, box, rgb) {
   } finally {
     await blank.close();
   }
+}
+
+// Where a unit's tier stands in a full-page screenshot.
+function TierBox(page, unit) {
+  return page.$eval(`#tower .tier[data-unit="${unit}"]`, (e) => {
+    const r = e.getBoundingClientRect();
+    return {x: Math.round(r.x + window.scrollX), y: Math.round(r.y + window.scrollY),
+      width: Math.round(r.width), height: Math.round(r.height)};
+  });
 }
 
 async function Reset(page) {
@@ -377,18 +389,11 @@ test('screenshots at 1280 and 360 px, light and dark, show the lit tiers and pas
         `${name} scrolls sideways`);
 
       const png = await page.screenshot({path: path.join(kOutDir, `${name}.png`), fullPage: true});
-      const box = await page.$eval('#tower', (e) => {
-        const r = e.getBoundingClientRect();
-        return {x: Math.round(r.x + window.scrollX), y: Math.round(r.y + window.scrollY),
-          width: Math.round(r.width), height: Math.round(r.height)};
-      });
-      // Lit red and green lenses are there; the unlit yellow one's lit color is not.
-      for (const unit of ['red', 'green']) {
-        const count = await CountColor(png, box, kLitColor[unit]);
-        assert.ok(count > 200, `${name}: ${count} pixels of lit ${unit} in the tower`);
+      // The red and green tiers show their lit lenses; the yellow one does not.
+      for (const [unit, lit] of [['red', true], ['green', true], ['yellow', false]]) {
+        const count = await CountColor(png, await TierBox(page, unit), kLitColor[unit]);
+        assert.ok(lit ? count > 200 : count < 20, `${name}: ${count} pixels of lit ${unit} in its tier`);
       }
-      const yellow = await CountColor(png, box, kLitColor.yellow);
-      assert.ok(yellow < 20, `${name}: ${yellow} pixels of lit yellow in the tower`);
       assert.deepEqual(await Axe(page), [], name);
       await page.close();
     }
@@ -396,8 +401,43 @@ test('screenshots at 1280 and 360 px, light and dark, show the lit tiers and pas
   CheckProblems();
 });
 
+test('the tower follows the configured stack, top unit first as the panel stacks it', async () => {
+  const page = await OpenLivePage({width: 360, scheme: 'dark', motion: 'reduce'});
+  const settings = path.join(session.env.XDG_CONFIG_HOME, 'KORVANE', 'QVUSB_DEMO', 'initdata.bin');
+  fs.mkdirSync(path.dirname(settings), {recursive: true});
+  // The demo's settings record: blue on top, then clear, red, yellow and green;
+  // the default pitches; one buzz.
+  fs.writeFileSync(settings, Buffer.from([3, 4, 0, 1, 2, 59, 59, 1, 0, 0, 0, 0, 0, 0, 0, 0]));
+  try {
+    // The next state the page sees carries the new stack.
+    await page.click(UnitButton('red', 'off'));
+    await Seen(page, UnitButton('blue', 'steady'));
+    const want = ['blue', 'clear', 'red', 'yellow', 'green'];
+    assert.deepEqual(await page.$$eval('#tower .tier', (t) => t.map((e) => e.dataset.unit)), want);
+    assert.deepEqual(await page.$$eval('fieldset[data-unit]', (f) => f.map((e) => e.dataset.unit)), want);
+    await page.click(UnitButton('blue', 'steady'));
+    await page.click(UnitButton('clear', 'off'));
+    await Seen(page, '.tier[data-unit="blue"].on');
+    await Seen(page, `${UnitButton('clear', 'off')}[aria-pressed="true"]`);
+    await page.evaluate(() => Promise.all([...document.images].map((image) => image.decode())));
+    const png = await page.screenshot({path: path.join(kOutDir, 'page-360-dark-five-units.png'), fullPage: true});
+    for (const [unit, lit] of [['blue', true], ['clear', false]]) {
+      const count = await CountColor(png, await TierBox(page, unit), kLitColor[unit]);
+      assert.ok(lit ? count > 200 : count < 20, `${count} pixels of lit ${unit} in its tier`);
+    }
+  } finally {
+    fs.rmSync(settings);
+  }
+  await page.close();
+  CheckProblems();
+});
+
 test('with motion allowed a blinking unit goes dark and lit again', async () => {
   const page = await OpenLivePage();
+  for (const [unit, pattern] of [['red', 'steady'], ['green', 'pt1']]) {
+    await page.click(UnitButton(unit, pattern));
+    await Seen(page, `${UnitButton(unit, pattern)}[aria-pressed="true"]`);
+  }
   await Seen(page, '.tier[data-unit="green"]:not(.held)');
   await Seen(page, '.tier[data-unit="green"]:not(.on)');
   await Seen(page, '.tier[data-unit="green"].on');
