@@ -135,36 +135,41 @@
   // Errors stand in a live region that is always there (a region that appears
   // with its text is not read out everywhere); the box around it shows only
   // while it has text.
+  // A live region is emptied before it gets its text, so that the same
+  // message twice is announced twice; a newer message or a clearing cancels
+  // one still on its way.
+  const liveTimers = new Map();
+  function SayIn(id, text, then) {
+    const region = $(id);
+    window.clearTimeout(liveTimers.get(id));
+    region.textContent = '';
+    if (!text) return;
+    liveTimers.set(id, window.setTimeout(() => {
+      region.textContent = text;
+      if (then) then();
+    }, 50));
+  }
+
   function ShowError(text) {
-    const box = $('error');
-    // Emptied first, so that the same message twice is announced twice.
-    box.textContent = '';
-    window.setTimeout(() => {
-      box.textContent = text;
-      $('error-dismiss').hidden = false;
-    }, 50);
+    SayIn('error', text, () => { $('error-dismiss').hidden = false; });
   }
 
   function ClearError() {
-    $('error').textContent = '';
+    SayIn('error', '');
     $('error-dismiss').hidden = true;
   }
 
   function Announce(text) {
-    const box = $('announce');
-    box.textContent = '';
-    window.setTimeout(() => { box.textContent = text; }, 50);
+    SayIn('announce', text);
   }
 
-  // Sends one change; the answer is the new state. Returns false on failure,
-  // after saying why.
+  // Sends one change; the answer is the new state. A failure says why.
   async function Change(what, method, path, body) {
     try {
       Apply(await Api(method, path, body));
       ClearError();
-      return true;
     } catch (error) {
-      if (error.status === 401) return false;
+      if (error.status === 401) return;
       const field = error.field ? ` (${error.field})` : '';
       ShowError(`${what} failed${field}: ${error.message}.`);
       // The tower's state may be what changed: show the device status now.
@@ -175,7 +180,6 @@
           // The error above says enough.
         }
       }
-      return false;
     }
   }
 
@@ -357,6 +361,7 @@
       list.append(BuildUnitControls(unit));
     }
     tower.append(Art(kBaseArt, 'base'));
+    if (!units.length) list.append(Element('p', {text: 'No units are configured: the tower has only its buzzer.'}));
   }
 
   function BuildUnitControls(unit) {
@@ -403,7 +408,7 @@
   }
 
   function Rhythm(pattern) {
-    return pattern === 'off' ? null : words.light_rhythms[pattern] || null;
+    return pattern !== 'off' && Object.hasOwn(words.light_rhythms, pattern) ? words.light_rhythms[pattern] : null;
   }
 
   function IsBlinking(pattern) {
