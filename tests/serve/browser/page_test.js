@@ -298,8 +298,20 @@ test('each control drives the tower, and a second page follows', async () => {
   const steps = [
     {name: 'a click on red pt1', act: (p) => p.click(UnitButton('red', 'pt1')),
       said: [`light unit=${kUnitCode.red} code=${kLightCode.pt1}`], follow: ['red', 'pt1']},
-    {name: 'space on the focused yellow steady',
-      act: async (p) => { await p.focus(UnitButton('yellow', 'steady')); await p.keyboard.press('Space'); },
+    {name: 'Tab from yellow off to yellow steady, then Space',
+      act: async (p) => {
+        await p.focus(UnitButton('yellow', 'off'));
+        await p.keyboard.press('Tab');
+        const focused = await p.evaluate(() => {
+          const e = document.activeElement;
+          const style = window.getComputedStyle(e);
+          return {unit: e.closest('fieldset').dataset.unit, pattern: e.dataset.pattern,
+            outline: style.outlineStyle, width: parseFloat(style.outlineWidth)};
+        });
+        // The focus moves on in reading order and shows.
+        assert.deepEqual(focused, {unit: 'yellow', pattern: 'steady', outline: 'solid', width: 3});
+        await p.keyboard.press('Space');
+      },
       said: [`light unit=${kUnitCode.yellow} code=${kLightCode.steady}`], follow: ['yellow', 'steady']},
     {name: 'red off', act: (p) => p.click(UnitButton('red', 'off')),
       said: [`light unit=${kUnitCode.red} code=${kLightCode.off}`], follow: ['red', 'off']},
