@@ -444,18 +444,26 @@ test('the tower follows the configured stack, top unit first as the panel stacks
   CheckProblems();
 });
 
-test('with motion allowed a blinking unit goes dark and lit again', async () => {
-  const page = await OpenLivePage();
-  for (const [unit, pattern] of [['red', 'steady'], ['green', 'pt1']]) {
-    await page.click(UnitButton(unit, pattern));
-    await Seen(page, `${UnitButton(unit, pattern)}[aria-pressed="true"]`);
+test('a blinking unit goes dark and lit again with motion allowed, or once the box is ticked', async () => {
+  for (const motion of ['no-preference', 'reduce']) {
+    const page = await OpenLivePage({motion});
+    for (const [unit, pattern] of [['red', 'steady'], ['green', 'pt1']]) {
+      await page.click(UnitButton(unit, pattern));
+      await Seen(page, `${UnitButton(unit, pattern)}[aria-pressed="true"]`);
+    }
+    assert.equal(await page.$eval('#animate', (e) => e.checked), motion !== 'reduce', motion);
+    if (motion === 'reduce') {
+      await Seen(page, '.tier[data-unit="green"].on.held');
+      await page.click('#animate');
+    }
+    await Seen(page, '.tier[data-unit="green"]:not(.held)');
+    await Seen(page, '.tier[data-unit="green"]:not(.on)');
+    await Seen(page, '.tier[data-unit="green"].on');
+    assert.doesNotMatch(await page.$eval('#tower', (e) => e.getAttribute('aria-label')), /without animation/, motion);
+    // A steady unit never blinks.
+    assert.equal(await page.$eval('.tier[data-unit="red"]', (e) => e.classList.contains('on')), true, motion);
+    await page.close();
   }
-  await Seen(page, '.tier[data-unit="green"]:not(.held)');
-  await Seen(page, '.tier[data-unit="green"]:not(.on)');
-  await Seen(page, '.tier[data-unit="green"].on');
-  // A steady unit never blinks.
-  assert.equal(await page.$eval('.tier[data-unit="red"]', (e) => e.classList.contains('on')), true);
-  await page.close();
   CheckProblems();
 });
 
@@ -510,4 +518,18 @@ test('the page says when the live view drops, and follows again after a restart'
   await Seen(page, `${UnitButton('yellow', 'pt4')}[aria-pressed="true"]`);
   CheckProblems(/ERR_CONNECTION_REFUSED|Failed to load resource/);
   await page.close();
+});
+
+test('a token replaced while the page is open sends the page back to its link', async () => {
+  const page = await OpenLivePage();
+  await Run(kServe, ['--new-token']);
+  await StopServe();
+  await StartServe();
+  // The stream's next attempt is refused: the page says why and how to go on.
+  await Seen(page, '#no-token:not([hidden])', 40000);
+  assert.match(await page.$eval('#no-token', (e) => e.innerText), /refused this page's token[\s\S]*qvusb-serve --print-url/);
+  assert.equal(await page.evaluate(() => window.sessionStorage.getItem('qvusb-serve.token')), null);
+  assert.equal(await page.$eval('#live', (e) => e.dataset.state), 'off');
+  await page.close();
+  CheckProblems(/ERR_CONNECTION_REFUSED|Failed to load resource/);
 });
