@@ -20,7 +20,7 @@ test_packages=(
   clang-format libgtest-dev libgmock-dev libbenchmark-dev
   xdotool imagemagick x11-utils openbox weston python3 python3-xcffib
   desktop-file-utils appstream dpkg-dev file lintian time procps groff-base
-  openssl curl
+  openssl
 )
 # The web page's test drives Debian's chromium from Node; a machine that has its
 # own node (with its npm) keeps it.

@@ -61,6 +61,8 @@ def test_each_attack_is_refused_without_a_device_call():
             ("9 KiB body", "POST", "/api/v1/commands", b"[" + b" " * 9216 + b"]", {}, True,
              "application/json", 413),
             ("bad unit", "PUT", "/api/v1/lights/purple", light, {}, True, "application/json", 400),
+            ("a unit that is not UTF-8", "PUT", "/api/v1/lights/%FF%FE", light, {}, True,
+             "application/json", 400),
             ("bad JSON", "PUT", "/api/v1/buzzer", b"{pattern:", {}, True, "application/json", 400),
             ("unknown route", "GET", "/api/v1/secrets", None, {}, True, None, 404),
             ("path outside the files", "GET", "/../../etc/passwd", None, {}, False, None, 404),
