@@ -49,8 +49,10 @@ async function WaitFor(predicate, what, timeoutMs = kWaitMs) {
   }
 }
 
-function Start(file, args, env) {
-  const proc = spawn(file, args, {env, stdio: ['ignore', 'pipe', 'pipe']});
+// A program of the session; `stderr` is 'pipe' to read it, 'inherit' to pass
+// its complaints (a sanitizer's report among them) on to the test's output.
+function Start(file, args, env, stderr) {
+  const proc = spawn(file, args, {env, stdio: ['ignore', 'pipe', stderr]});
   session.procs.push(proc);
   return proc;
 }
@@ -58,7 +60,8 @@ function Start(file, args, env) {
 function StartDisplay() {
   return new Promise((resolve, reject) => {
     // Xvfb writes its display number on the fd given to -displayfd (here, stdout).
-    const xvfb = Start('Xvfb', ['-displayfd', '1', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], process.env);
+    const xvfb = Start('Xvfb', ['-displayfd', '1', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+      process.env, 'ignore');
     readline.createInterface({input: xvfb.stdout}).once('line', (line) => resolve(`:${line.trim()}`));
     xvfb.once('exit', (code) => reject(new Error(`Xvfb ended (${code})`)));
   });
@@ -75,7 +78,7 @@ function Run(file, args) {
 
 async function StartTower() {
   const mark = session.towerLines.length;
-  const tower = Start(kTower, ['--log', '--mute'], session.env);
+  const tower = Start(kTower, ['--log', '--mute'], session.env, 'inherit');
   readline.createInterface({input: tower.stdout}).on('line', (line) => session.towerLines.push(line.trim()));
   await WaitFor(() => session.towerLines.slice(mark).some((line) => line.startsWith('listening ')),
     'the virtual tower');
@@ -84,19 +87,23 @@ async function StartTower() {
 // The daemon on a free port of its own choice the first time (its "listening
 // on" line names it), on the same port after a restart.
 async function StartServe() {
-  const serve = Start(kServe, ['--port', String(session.port || 0)], session.env);
+  const serve = Start(kServe, ['--port', String(session.port || 0)], session.env, 'pipe');
   session.serve = serve;
-  const lines = readline.createInterface({input: serve.stderr});
-  const listening = new Promise((resolve, reject) => {
-    lines.on('line', (line) => {
+  session.port = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('timed out waiting for qvusb-serve')), kWaitMs);
+    readline.createInterface({input: serve.stderr}).on('line', (line) => {
       process.stderr.write(`${line}\n`);
       const match = /^qvusb-serve: listening on http:\/\/127\.0\.0\.1:(\d+)$/.exec(line);
-      if (match) resolve(Number(match[1]));
+      if (match) {
+        clearTimeout(timer);
+        resolve(Number(match[1]));
+      }
     });
-    serve.once('exit', (code) => reject(new Error(`qvusb-serve ended (${code}) before listening`)));
+    serve.once('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`qvusb-serve ended (${code}) before listening`));
+    });
   });
-  const timeout = Sleep(kWaitMs).then(() => { throw new Error('timed out waiting for qvusb-serve'); });
-  session.port = await Promise.race([listening, timeout]);
   session.origin = `http://127.0.0.1:${session.port}`;
 }
 
