@@ -284,6 +284,21 @@
     return /^[0-9.]+$/.test(pitch) ? `${pitch} Hz` : pitch;
   }
 
+  // The light patterns explained from their rhythms.
+  function BuildPatternLegend() {
+    const legend = $('pattern-legend');
+    for (const pattern of words.light_patterns) {
+      const rhythm = Rhythm(pattern);
+      let text = 'unlit';
+      if (rhythm && !QvBlinkRhythm.IsBlinking(rhythm)) text = 'lit all the time';
+      else if (rhythm) {
+        const spans = rhythm.on.map(([from, to]) => `${from}–${to} ms`).join(' and ');
+        text = `lit ${spans} of every ${rhythm.period_ms} ms`;
+      }
+      legend.append(Element('div', {}, Element('dt', {text: pattern}), Element('dd', {text})));
+    }
+  }
+
   function BuildBuzzerForm() {
     const patterns = $('buzzer-pattern');
     for (const pattern of words.buzzer_patterns) {
@@ -564,6 +579,7 @@
       }
     }
     ClearError();
+    BuildPatternLegend();
     BuildBuzzerForm();
     try {
       Apply(await Api('GET', '/api/v1/status'));

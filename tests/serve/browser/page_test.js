@@ -399,6 +399,11 @@ test('screenshots at 1280 and 360 px, light and dark, show the lit tiers and pas
       await Seen(page, '.tier[data-unit="red"].on');
       await Seen(page, '.tier[data-unit="green"].on.held');
       await page.evaluate(() => Promise.all([...document.images].map((image) => image.decode())));
+      // The legend of the patterns, opened, says what the server's rhythms say.
+      await page.click('details.legend summary');
+      const legend = await page.$eval('#pattern-legend', (e) => e.innerText);
+      assert.match(legend, /pt3\s+lit 0–80 ms and 250–330 ms of every 1000 ms/, name);
+      assert.match(legend, /steady\s+lit all the time/, name);
       const label = await page.$eval('#tower', (e) => e.getAttribute('aria-label'));
       assert.match(label, /red lit steadily/, name);
       assert.match(label, /green blinking in pt1/, name);
