@@ -107,12 +107,13 @@ async function StartServe() {
   session.origin = `http://127.0.0.1:${session.port}`;
 }
 
+// Stops the daemon as a service manager does; it ends cleanly, with nothing
+// for a sanitizer to report.
 async function StopServe() {
   const serve = session.serve;
-  if (serve.exitCode !== null) return;
-  const ended = new Promise((resolve) => serve.once('exit', resolve));
+  const ended = new Promise((resolve) => serve.once('exit', (code, signal) => resolve({code, signal})));
   serve.kill('SIGTERM');
-  await ended;
+  assert.deepEqual(await ended, {code: 0, signal: null}, 'qvusb-serve on SIGTERM');
 }
 
 // The commands the tower received since `mark`, without connection lines.
