@@ -350,6 +350,10 @@ test('each control drives the tower, and a second page follows', async () => {
         await Seen(page, `${UnitButton(unit, pattern)}[aria-pressed="true"]`);
         const who = await page.$eval(`fieldset[data-unit="${unit}"] .who`, (e) => e.textContent);
         assert.match(who, /over HTTP from 127\.0\.0\.1/, `${step.name}: ${who}`);
+        // Screen readers hear of it through the live region.
+        const said = `${unit[0].toUpperCase()}${unit.slice(1)} ${pattern}`;
+        await WaitFor(async () => (await page.$eval('#announce', (e) => e.textContent)).includes(said),
+          `"${said}" in the live region`);
       }
       if (step.buzzer) {
         await WaitFor(async () => step.buzzer.test(await page.$eval('#buzzer-now', (e) => e.textContent)),
