@@ -22,6 +22,14 @@ test_packages=(
   desktop-file-utils appstream dpkg-dev file lintian time procps groff-base
   iproute2 uidmap openssl
 )
+# The web page's test drives Debian's chromium from Node; a machine that has its
+# own node (with its npm) keeps it.
+test_packages+=(chromium)
+if ! command -v node >/dev/null 2>&1; then
+  test_packages+=(nodejs npm)
+elif ! command -v npm >/dev/null 2>&1; then
+  test_packages+=(npm)
+fi
 case $mode in
   run) packages=("${run_packages[@]}") ;;
   test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
