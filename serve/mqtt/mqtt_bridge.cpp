@@ -57,7 +57,7 @@ MqttBridge::MqttBridge(Setup setup)
       address_(std::get<BrokerAddress>(ParseBrokerUrl(setup_.options.url))),
       topics_(setup_.options.base, setup_.options.id),
       record_(setup_.record),
-      units_(setup_.units),
+      units_(setup_.units()),
       backoff_(kFirstRetry, kRetryCap, std::random_device{}()) {}
 
 std::variant<std::unique_ptr<MqttBridge>, std::string> MqttBridge::Start(Setup setup) {
@@ -228,11 +228,14 @@ void MqttBridge::WaitBeforeRetry() {
 }
 
 void MqttBridge::OnConnect(int code) {
+    // The settings file may have changed while the broker was away.
+    std::vector<std::size_t> units = code == 0 ? setup_.units() : std::vector<std::size_t>{};
     std::lock_guard lock(mutex_);
     connackCode_ = code;
     if (code != 0) {
         return;  // the loop ends with MOSQ_ERR_CONN_REFUSED and says why
     }
+    units_ = std::move(units);
     connected_ = true;
     backoff_.Reset();
     for (const std::string& topic : topics_.Subscriptions()) {
@@ -365,19 +368,8 @@ void MqttBridge::HandleCommand(const std::string& topic, const CommandTopic& com
     }
     const std::vector<control::Command> commands{std::get<control::Command>(parsed)};
     const control::ChangeOrigin origin{std::chrono::system_clock::now(), "mqtt", BrokerText()};
-    const auto report = setup_.run(commands, origin);
-    if (!report) {
-        PublishError(topic, "Busy",
-                     "the tower is serving another request; the command was not queued");
-        return;
-    }
-    if (!report->AllDone(commands.size())) {
-        const int reason =
-            report->outcomes.empty() ? report->openStatus : report->outcomes.back().Reason();
-        PublishError(topic, StatusWord(reason),
-                     reason == device_status::kBusy ? "the tower is in use by another program"
-                     : reason == device_status::kUndetected ? "no tower found"
-                                                            : "the tower did not take the command");
+    if (const auto failure = setup_.run(commands, origin)) {
+        PublishError(topic, failure->error, failure->message);
     }
 }
 

@@ -37,19 +37,26 @@ inline constexpr auto kRetryCap = std::chrono::milliseconds(30000);
 
 class MqttBridge {
   public:
+    // Why the tower did not take a command: the HTTP API's error word
+    // ("busy", "undetected", ...) and a sentence.
+    struct CommandFailure {
+        std::string error;
+        std::string message;
+    };
     // Runs the commands now through the daemon's core, recording them with
-    // `origin`; nothing when the tower is taken by another of the daemon's
-    // requests (the bridge then says so; it never queues a command).
-    using RunFn = std::function<std::optional<control::RunReport>(
-        const std::vector<control::Command>&, const control::ChangeOrigin&)>;
+    // `origin`; nothing when all were done.
+    using RunFn = std::function<std::optional<CommandFailure>(const std::vector<control::Command>&,
+                                                              const control::ChangeOrigin&)>;
+    // The configured ColorIndexes, read afresh at each connection.
+    using UnitsFn = std::function<std::vector<std::size_t>()>;
     using LogFn = std::function<void(const std::string&)>;
 
     struct Setup {
         MqttOptions options;  // after FinishMqttOptions
         std::optional<Credentials> credentials;
         std::string version;
-        control::TowerRecord record;     // what the tower shows now
-        std::vector<std::size_t> units;  // the configured ColorIndexes
+        control::TowerRecord record;  // what the tower shows now
+        UnitsFn units;
         RunFn run;
         LogFn log;
         // How long Start waits for the broker's first answer.

@@ -1,8 +1,8 @@
 """The MQTT bridge end to end: a real mosquitto broker with a password file and
 an ACL on a free loopback port, three virtual towers each in its own runtime
-folder, and three bridges with the ids a, b and c, as qvusb-serve runs them.
+folder, and three qvusb-serve daemons with the ids a, b and c.
 
-  mqtt_broker_e2e.py <qvusb-mqtt-host> <qvusb-virtual-tower> <bundled lib dir> <sanitized>
+  mqtt_broker_e2e.py <qvusb-serve> <qvusb-virtual-tower> <bundled lib dir> <sanitized>
 """
 
 import json
@@ -16,11 +16,13 @@ import tempfile
 import threading
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "e2e"))
-from harness import Failure, Skip, check, run, wait_for  # noqa: E402
-
-HOST, TOWER, BUNDLED_LIB_DIR, SANITIZED = sys.argv[1:5]
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "e2e"))
+sys.path.insert(0, os.path.join(HERE, ".."))
+from harness import Failure, Skip, check, run, wait_for  # noqa: E402
+from serve_client import Daemon  # noqa: E402
+
+SERVE, TOWER, BUNDLED_LIB_DIR, SANITIZED = sys.argv[1:5]
 with open(os.path.join(HERE, "ha_discovery_keys.json")) as f:
     HA_KEYS = json.load(f)
 
@@ -149,7 +151,6 @@ class Fleet:
         self.procs = []
         self.towers = {}
         self.daemons = {}
-        self.daemon_logs = {}
 
     def env(self, tower_id):
         home = os.path.join(self.root, tower_id)
@@ -197,20 +198,21 @@ class Fleet:
         os.chmod(path, 0o600)
         return path
 
-    def start_daemon(self, tower_id, url, *extra, wait=True):
-        log = os.path.join(self.root, tower_id + ".log")
-        proc = subprocess.Popen([HOST, "--mqtt", url, "--mqtt-id", tower_id,
-                                 "--mqtt-credentials", self.credentials(tower_id), *extra],
-                                env=self.env(tower_id), stdout=subprocess.DEVNULL,
-                                stderr=open(log, "w"))
-        self.procs.append(proc)
-        self.daemons[tower_id] = proc
-        self.daemon_logs[tower_id] = log
-        return proc
+    def start_daemon(self, tower_id, url, *extra):
+        daemon = Daemon(SERVE, self.env(tower_id), "--mqtt", url, "--mqtt-id", tower_id,
+                        "--mqtt-credentials", self.credentials(tower_id), *extra)
+        self.procs.append(daemon.proc)
+        self.daemons[tower_id] = daemon
+        return daemon
+
+    def start_failing(self, tower_id, *args):
+        """qvusb-serve that must not start: its exit status and what it said."""
+        r = subprocess.run([SERVE, "--port", "0", *args], env=self.env(tower_id),
+                           capture_output=True, text=True, timeout=60)
+        return r.returncode, r.stderr
 
     def log(self, tower_id):
-        with open(self.daemon_logs[tower_id]) as f:
-            return f.read()
+        return "\n".join(self.daemons[tower_id].lines)
 
     def close(self):
         for proc in reversed(self.procs):
@@ -317,9 +319,22 @@ def test_commands_states_and_discovery():
                   f"{topic}: {states.get(topic)}, wanted {state}")
         check("qvusb/c/light/green/state" not in states, "c has no green unit")
 
+        # MQTT and the HTTP API share one record: the API shows MQTT as the
+        # source of b's red, and a change made over HTTP reaches the broker.
+        status, _, body = fleet.daemons["b"].request("GET", "/api/v1/status")
+        red = json.loads(body)["lights"]["red"]
+        check(status == 200 and red["pattern"] == "pt1" and red["source"] == "mqtt",
+              f"status: {status} {red}")
+        status, _, body = fleet.daemons["b"].request("PUT", "/api/v1/lights/yellow",
+                                                     {"pattern": "pt3"})
+        check(status == 200, f"PUT: {status} {body}")
+        wait_for(lambda: broker.retained("qvusb/b/light/yellow/state").get(
+            "qvusb/b/light/yellow/state") == '{"state":"ON","effect":"pt3"}', 10,
+            "the HTTP change on the state topic")
+
         # Blue leaves c's configuration: its entity goes with an empty config.
         fleet.set_units("c", [0])
-        fleet.daemons["c"].send_signal(signal.SIGHUP)
+        fleet.daemons["c"].proc.send_signal(signal.SIGHUP)
         wait_for(lambda: "homeassistant/light/qvusb_c/blue/config" not in
                  broker.retained("homeassistant/light/qvusb_c/+/config"), 10,
                  "blue's config to be removed")
@@ -335,7 +350,7 @@ def test_commands_states_and_discovery():
         sub.terminate()
         check(errors[0].startswith("0 qvusb/a/error "), f"not retained: {errors}")
         error = json.loads(errors[0].split(" ", 2)[2])
-        check(error == {"topic": "qvusb/a/light/yellow/set", "error": "Undetected",
+        check(error == {"topic": "qvusb/a/light/yellow/set", "error": "undetected",
                         "message": "no tower found"}, f"error: {error}")
         check(broker.retained("qvusb/a/error") == {}, "the error is not retained")
         fleet.start_tower("a")
@@ -387,7 +402,7 @@ def test_bad_input_leaves_the_tower_alone():
         time.sleep(0.3)
         check(fleet.said("b") == ["light unit=11 code=4"], f"b said {fleet.said('b')}")
         for i in "abc":
-            check(fleet.daemons[i].poll() is None, f"daemon {i} still runs")
+            check(fleet.daemons[i].proc.poll() is None, f"daemon {i} still runs")
         check(fleet.said("a") == [] and fleet.said("c") == [], "a and c untouched")
         states = broker.retained("qvusb/b/light/+/state")
         check(json.loads(states["qvusb/b/light/red/state"]) == {"state": "OFF"},
@@ -424,13 +439,12 @@ def test_broker_restart_last_will_and_refusals():
         check_discovery(broker, {i: ["red", "yellow", "green"] for i in "ab"})
 
         # SIGKILL: the broker publishes the last will.
-        fleet.daemons["c"].kill()
-        fleet.daemons["c"].wait()
+        fleet.daemons["c"].proc.kill()
+        fleet.daemons["c"].proc.wait()
         wait_for(lambda: broker.retained("qvusb/c/availability").get("qvusb/c/availability")
                  == "offline", 10, "c's last will")
         # SIGTERM: a clean leave says offline itself.
-        fleet.daemons["a"].terminate()
-        check(fleet.daemons["a"].wait(timeout=10) == 0, "a ends cleanly")
+        check(fleet.daemons["a"].stop() == 0, "a ends cleanly")
         check(broker.retained("qvusb/a/availability").get("qvusb/a/availability") == "offline",
               "a said offline")
 
@@ -442,7 +456,7 @@ def test_broker_restart_last_will_and_refusals():
         before = broker.connects()
         time.sleep(8)
         tries = broker.connects() - before
-        check(fleet.daemons["b"].poll() is None, "b keeps running")
+        check(fleet.daemons["b"].proc.poll() is None, "b keeps running")
         check(1 <= tries <= 5, f"b tried {tries} times in 8 s")
         check("refused" in fleet.log("b"), f"b says why: {fleet.log('b')}")
         check("b-secret" not in fleet.log("b"), "no password in the log")
@@ -467,21 +481,22 @@ def test_wrong_credentials_at_start():
             with open(path, "w") as f:
                 f.write(f"{user}\n{password}\n")
             os.chmod(path, 0o600)
-            r = subprocess.run([HOST, "--mqtt", f"mqtt://127.0.0.1:{broker.port}", "--mqtt-id",
-                                "a", "--mqtt-credentials", path], env=fleet.env("a"),
-                               capture_output=True, text=True, timeout=30)
-            check(r.returncode == 1, f"{user}: exit {r.returncode}: {r.stderr}")
-            lines = r.stderr.strip().splitlines()
+            status, said = fleet.start_failing("a", "--mqtt", f"mqtt://127.0.0.1:{broker.port}",
+                                               "--mqtt-id", "a", "--mqtt-credentials", path)
+            check(status == 1, f"{user}: exit {status}: {said}")
+            lines = said.strip().splitlines()
             check(len(lines) == 1 and "refused" in lines[0] and "credentials" in lines[0],
-                  f"one clear line: {r.stderr}")
-            check(password not in r.stderr, "no password in the error")
+                  f"one clear line: {said}")
+            check(password not in said, "no password in the error")
         # A credentials file others may read is refused before any connection.
         path = fleet.credentials("a")
         os.chmod(path, 0o644)
-        r = subprocess.run([HOST, "--mqtt", f"mqtt://127.0.0.1:{broker.port}", "--mqtt-id", "a",
-                            "--mqtt-credentials", path], env=fleet.env("a"),
-                           capture_output=True, text=True, timeout=30)
-        check(r.returncode == 2 and "chmod 600" in r.stderr, f"open file: {r}")
+        status, said = fleet.start_failing("a", "--mqtt", f"mqtt://127.0.0.1:{broker.port}",
+                                           "--mqtt-id", "a", "--mqtt-credentials", path)
+        check(status == 1 and "chmod 600" in said, f"open file: {status} {said}")
+        # Nor does a password ever go on the command line.
+        status, said = fleet.start_failing("a", "--mqtt", "mqtt://a:a-secret@127.0.0.1")
+        check(status == 2 and "a-secret" not in said, f"password in the URL: {status} {said}")
         check(fleet.said("a") == [], "the tower untouched")
     finally:
         fleet.close()
@@ -532,10 +547,10 @@ def test_tls_with_a_test_ca():
              good["ca"]),
         ]
         for what, url, ca in cases:
-            r = subprocess.run([HOST, "--mqtt", url, "--mqtt-id", "b", "--mqtt-credentials",
-                                fleet.credentials("b"), "--mqtt-ca", ca],
-                               env=fleet.env("a"), capture_output=True, text=True, timeout=30)
-            check(r.returncode == 1 and "TLS" in r.stderr, f"{what}: {r.returncode} {r.stderr}")
+            status, said = fleet.start_failing("a", "--mqtt", url, "--mqtt-id", "b",
+                                               "--mqtt-credentials", fleet.credentials("b"),
+                                               "--mqtt-ca", ca)
+            check(status == 1 and "TLS" in said, f"{what}: {status} {said}")
         check("qvusb/b/availability" not in broker.retained("qvusb/+/availability"),
               "b never got in")
         broker.stop()
