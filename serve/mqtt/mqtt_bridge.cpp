@@ -96,6 +96,8 @@ std::optional<std::string> MqttBridge::Configure() {
     mosquitto* m = client_.get();
     mosquitto_threaded_set(m, true);
     mosquitto_int_option(m, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    // Small messages that should leave at once, not wait for the last ACK.
+    mosquitto_int_option(m, MOSQ_OPT_TCP_NODELAY, 1);
     if (setup_.credentials) {
         if (mosquitto_username_pw_set(m, setup_.credentials->user.c_str(),
                                       setup_.credentials->password.c_str()) != MOSQ_ERR_SUCCESS) {
