@@ -236,9 +236,9 @@ int main(int argc, char* argv[]) {
     // stops it before it serves anything.
     std::unique_ptr<mqtt::MqttFrontDoor> mqttDoor;
     if (options.mqtt.Enabled()) {
-        auto started = mqtt::MqttFrontDoor::Start(options.mqtt, server.Tower(), [](const auto& l) {
-            std::fprintf(stderr, "qvusb-serve: %s\n", l.c_str());
-        });
+        auto started = mqtt::MqttFrontDoor::Start(
+            options.mqtt, options.rateLimit, server.Tower(),
+            [](const auto& l) { std::fprintf(stderr, "qvusb-serve: %s\n", l.c_str()); });
         if (const auto* failure = std::get_if<std::string>(&started)) {
             return Fail(*failure);
         }

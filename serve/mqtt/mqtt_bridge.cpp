@@ -29,7 +29,7 @@ bool CredentialRefusal(int code) {
     return code == 4 || code == 5;
 }
 
-std::string ConnectionFailure(int rc, int connack, const std::string& libraryError) {
+std::string ConnectionFailure(int rc, int errnum, int connack, const std::string& libraryError) {
     if (rc == MOSQ_ERR_CONN_REFUSED && connack != 0) {
         return std::string("the broker refused the connection: ") +
                mosquitto_connack_string(connack) +
@@ -41,7 +41,7 @@ std::string ConnectionFailure(int rc, int connack, const std::string& libraryErr
                "for this host name?)";
     }
     if (rc == MOSQ_ERR_ERRNO) {
-        return std::string(std::strerror(errno));
+        return std::string(std::strerror(errnum));
     }
     return mosquitto_strerror(rc);
 }
@@ -52,7 +52,7 @@ void MqttBridge::Handle::operator()(mosquitto* m) const {
     mosquitto_destroy(m);
 }
 
-MqttBridge::MqttBridge(Setup setup)
+MqttBridge::MqttBridge(Token, Setup setup)
     : setup_(std::move(setup)),
       address_(std::get<BrokerAddress>(ParseBrokerUrl(setup_.options.url))),
       topics_(setup_.options.base, setup_.options.id),
@@ -65,7 +65,7 @@ std::variant<std::unique_ptr<MqttBridge>, std::string> MqttBridge::Start(Setup s
     std::call_once(libraryReady, [] { mosquitto_lib_init(); });
 
     const auto wait = setup.startWait;
-    std::unique_ptr<MqttBridge> bridge(new MqttBridge(std::move(setup)));
+    auto bridge = std::make_unique<MqttBridge>(Token{}, std::move(setup));
     if (auto error = bridge->Configure()) {
         return *error;
     }
@@ -161,11 +161,6 @@ std::string MqttBridge::BrokerText() const {
     return (v6 ? "[" + address_.host + "]" : address_.host) + ":" + std::to_string(address_.port);
 }
 
-bool MqttBridge::Connected() const {
-    std::lock_guard lock(mutex_);
-    return connected_;
-}
-
 void MqttBridge::RunConnection() {
     mosquitto* m = client_.get();
     // A ping is due every keep-alive; the loop wakes often enough to send it
@@ -188,6 +183,7 @@ void MqttBridge::RunConnection() {
         while (rc == MOSQ_ERR_SUCCESS) {
             rc = mosquitto_loop(m, loopTimeout, 1);
         }
+        const int lostErrno = errno;
         std::string line;
         {
             std::lock_guard lock(mutex_);
@@ -196,7 +192,7 @@ void MqttBridge::RunConnection() {
             if (stopping_) {
                 return;
             }
-            failure_ = ConnectionFailure(rc, connackCode_, libraryError_);
+            failure_ = ConnectionFailure(rc, lostErrno, connackCode_, libraryError_);
             // At start, a refusal that trying again cannot mend ends the bridge.
             const bool fatal = startState_ == StartState::Waiting &&
                                (rc == MOSQ_ERR_TLS || (rc == MOSQ_ERR_CONN_REFUSED &&

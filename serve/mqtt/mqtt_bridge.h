@@ -79,7 +79,12 @@ class MqttBridge {
     // The configured units changed: the discovery follows.
     void UnitsChanged(std::vector<std::size_t> units);
 
-    bool Connected() const;
+    // Only Start() makes one.
+    class Token {
+        friend class MqttBridge;
+        Token() = default;
+    };
+    MqttBridge(Token, Setup setup);
 
   private:
     struct Handle {
@@ -87,7 +92,6 @@ class MqttBridge {
     };
     enum class StartState { Waiting, Connected, Retrying, Failed };
 
-    explicit MqttBridge(Setup setup);
     std::optional<std::string> Configure();
     void RunConnection();
     void WaitBeforeRetry();

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "serve/mqtt/mqtt_bridge.h"
+#include "serve/rate_limiter.h"
 #include "serve/tower_service.h"
 
 namespace qv::serve::mqtt {
@@ -15,9 +16,11 @@ namespace qv::serve::mqtt {
 class MqttFrontDoor {
   public:
     // Reads the credentials file and joins the broker; the error is one line
-    // for the daemon to print before it exits.
+    // for the daemon to print before it exits. Commands from the broker share
+    // one bucket of `commandsPerSecond`, as one HTTP client has.
     static std::variant<std::unique_ptr<MqttFrontDoor>, std::string> Start(
-        const MqttOptions& options, TowerService& tower, MqttBridge::LogFn log);
+        const MqttOptions& options, double commandsPerSecond, TowerService& tower,
+        MqttBridge::LogFn log);
 
     // Stops following the tower, then leaves the broker.
     ~MqttFrontDoor();
@@ -27,10 +30,16 @@ class MqttFrontDoor {
     // The demo's settings file may name other units now.
     void SettingsChanged();
 
-  private:
-    MqttFrontDoor(TowerService& tower, std::unique_ptr<MqttBridge> bridge);
+    // Only Start() makes one.
+    class Token {
+        friend class MqttFrontDoor;
+        Token() = default;
+    };
+    MqttFrontDoor(Token, double commandsPerSecond, TowerService& tower);
 
+  private:
     TowerService& tower_;
+    RateLimiter limiter_;
     std::unique_ptr<MqttBridge> bridge_;
 };
 

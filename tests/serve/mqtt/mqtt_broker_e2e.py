@@ -231,11 +231,11 @@ def online(broker, ids):
     return all(got.get(f"qvusb/{i}/availability") == "online" for i in ids)
 
 
-def start_three(fleet, broker):
+def start_three(fleet, broker, extra=None):
     fleet.set_units("c", [0, 3])  # red over blue
     for i in "abc":
         fleet.start_tower(i)
-        fleet.start_daemon(i, f"mqtt://127.0.0.1:{broker.port}")
+        fleet.start_daemon(i, f"mqtt://127.0.0.1:{broker.port}", *(extra or {}).get(i, []))
     wait_for(lambda: online(broker, "abc"), 20, "a, b and c online")
 
 
@@ -371,7 +371,7 @@ def test_bad_input_leaves_the_tower_alone():
         # A retained command would run again at each reconnect: one waiting
         # at the broker before b starts is not run.
         broker.publish("qvusb/b/light/green/set", "pt1", retain=True)
-        start_three(fleet, broker)
+        start_three(fleet, broker, {"b": ["--rate-limit", "1"]})
         cases = [
             ("qvusb/b/light/red/set", "pt9"),
             ("qvusb/b/light/red/set", '{"state":"ON","effect":"rainbow"}'),
@@ -407,6 +407,21 @@ def test_bad_input_leaves_the_tower_alone():
         states = broker.retained("qvusb/b/light/+/state")
         check(json.loads(states["qvusb/b/light/red/state"]) == {"state": "OFF"},
               f"red's state untouched: {states}")
+        # A flood: past the burst of --rate-limit, commands are answered on
+        # the error topic and dropped, never queued.
+        errors, sub = broker.watch("qvusb/b/error")
+        before = len(fleet.said("b"))
+        flood = subprocess.Popen(["mosquitto_pub", *broker.client_args(), "-t",
+                                  "qvusb/b/light/green/set", "-l"], stdin=subprocess.PIPE)
+        flood.communicate(b"pt1\noff\n" * 30, timeout=20)
+        wait_for(lambda: len(fleet.said("b")) - before + len(errors) >= 60, 30,
+                 "every flooded command taken or refused")
+        time.sleep(0.5)
+        sub.terminate()
+        taken = len(fleet.said("b")) - before
+        limited = [e for e in errors if '"error":"rate limited"' in e]
+        check(limited and taken + len(limited) == 60 and taken >= 30,
+              f"flood: {taken} taken, {len(errors)} errors: {errors[:3]}")
         log = fleet.log("b")
         check("ignored" in log, f"b logged the bad input: {log}")
         check(log.count("\n") < 30, f"b's log stays short: {log}")
