@@ -20,7 +20,7 @@ test_packages=(
   clang-format libgtest-dev libgmock-dev libbenchmark-dev
   xdotool imagemagick x11-utils openbox weston python3 python3-xcffib
   desktop-file-utils appstream dpkg-dev file lintian time procps groff-base
-  openssl curl mosquitto mosquitto-clients
+  openssl mosquitto mosquitto-clients
 )
 case $mode in
   run) packages=("${run_packages[@]}") ;;

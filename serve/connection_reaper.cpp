@@ -46,8 +46,21 @@ void ConnectionReaper::Disarm(const void* connection) {
 }
 
 void ConnectionReaper::Forget(const void* connection) {
-    const std::lock_guard lock(mutex_);
-    entries_.erase(connection);
+    bool wasArmed = false;
+    {
+        const std::lock_guard lock(mutex_);
+        const auto it = entries_.find(connection);
+        if (it == entries_.end()) {
+            return;
+        }
+        wasArmed = it->second.armed;
+        entries_.erase(it);
+    }
+    // The thread recomputes its wait now, while the server is busy anyway,
+    // rather than waking later, in the quiet, for a connection long gone.
+    if (wasArmed) {
+        changed_.notify_all();
+    }
 }
 
 void ConnectionReaper::Loop() {

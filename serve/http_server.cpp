@@ -29,16 +29,16 @@ struct Reply {
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
+Reply JsonReply(unsigned status, std::string text) {
+    return {status, std::move(text), "application/json", {{"Cache-Control", "no-store"}}};
+}
+
 Reply JsonReply(unsigned status, const json& body) {
-    return {status, body.dump(), "application/json", {{"Cache-Control", "no-store"}}};
+    return JsonReply(status, JsonText(body));
 }
 
 Reply ErrorReply(unsigned status, const std::string& error, const std::string& field = {}) {
-    json body{{"error", error}};
-    if (!field.empty()) {
-        body["field"] = field;
-    }
-    return JsonReply(status, body);
+    return JsonReply(status, ErrorText(error, field));
 }
 
 std::string_view ContentTypeFor(std::string_view path) {
@@ -391,7 +391,7 @@ TowerService& HttpServer::Tower() {
 }
 
 bool HttpServer::Start(std::string& error) {
-    impl_->hub.Publish(impl_->service.State().dump());
+    impl_->hub.Publish(JsonText(impl_->service.State()));
     for (UniqueFd& socket : impl_->settings.sockets) {
         unsigned flags =
             MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL;

@@ -20,7 +20,12 @@ std::string Shown(const json& value) {
                            : value.dump(-1, ' ', true, json::error_handler_t::replace);
     constexpr std::size_t kMax = 40;
     if (text.size() > kMax) {
-        text = text.substr(0, kMax) + "...";
+        std::size_t cut = kMax;
+        // Not in the middle of a character.
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0u) == 0x80u) {
+            --cut;
+        }
+        text = text.substr(0, cut) + "...";
     }
     return text;
 }
@@ -171,6 +176,18 @@ Checked<Command> BatchItem(const json& item) {
 }
 
 }  // namespace
+
+std::string JsonText(const json& value) {
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string ErrorText(const std::string& message, const std::string& field) {
+    json body{{"error", message}};
+    if (!field.empty()) {
+        body["field"] = field;
+    }
+    return JsonText(body);
+}
 
 Commands ParseLightBody(std::string_view unit, std::string_view body) {
     const auto value = Parsed(body);

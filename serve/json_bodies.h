@@ -3,6 +3,8 @@
 // a batch with one bad command sends nothing.
 #pragma once
 
+#include <nlohmann/json.hpp>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +16,14 @@ namespace qv::serve {
 inline constexpr std::size_t kMaxBatchCommands = 32;
 
 using Commands = control::Checked<std::vector<control::Command>>;
+
+// The text of a JSON answer. Words a client sent may be anything (a unit
+// comes from the URL, which may hold any bytes): what is not UTF-8 is
+// replaced, never a reason to fail.
+std::string JsonText(const nlohmann::json& value);
+
+// {"error": message, "field": field}, without "field" when it is empty.
+std::string ErrorText(const std::string& message, const std::string& field);
 
 // PUT /api/v1/lights/{unit}: {"pattern": "pt1"}
 Commands ParseLightBody(std::string_view unit, std::string_view body);

@@ -1,6 +1,7 @@
 #include "serve/tower_service.h"
 
 #include "control/run_commands.h"
+#include "serve/json_bodies.h"
 #include "serve/state_json.h"
 
 namespace qv::serve {
@@ -44,7 +45,7 @@ TowerService::Answer TowerService::Run(const std::vector<control::Command>& comm
     deviceStatus_ = report.outcomes.empty() ? report.openStatus : report.outcomes.back().status;
     record_.Apply(commands, report, origin);
     if (record_ != before || deviceStatus_ != statusBefore) {
-        onChange_(StateLocked().dump());
+        onChange_(JsonText(StateLocked()));
     }
     if (recordListener_ && record_ != before) {
         recordListener_(record_);

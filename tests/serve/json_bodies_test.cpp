@@ -51,6 +51,21 @@ TEST(JsonBodies, LightBodies) {
               std::vector<Command>{(LightCommand{3, LightCode::Pattern4})});
 }
 
+// A unit comes from the URL and may hold any bytes; a value may be long and
+// cut for the message. The answer is JSON all the same.
+TEST(JsonBodies, AnswersStayJsonWhateverTheClientSent) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"\xff\xfe", R"({"pattern":"pt1"})"},
+        {"red", R"({"pattern":")" + std::string(39, 'a') + "\u00e9\u00e9\"}"},
+        {"red", R"({"pattern":")" + std::string(38, 'a') + "\u20ac\u20ac\"}"},
+    };
+    for (const auto& [unit, body] : cases) {
+        const auto error = std::get<FieldError>(ParseLightBody(unit, body));
+        const auto answer = nlohmann::json::parse(ErrorText(error.message, error.field));
+        EXPECT_EQ(answer["field"], unit == "red" ? "pattern" : "unit") << body;
+    }
+}
+
 TEST(JsonBodies, BuzzerBodies) {
     struct Case {
         std::string body, outcome;
@@ -149,6 +164,13 @@ TEST(JsonBodies, FuzzRunStaysWithinBounds) {
             if (const auto* commands = std::get_if<std::vector<Command>>(&parsed)) {
                 ASSERT_FALSE(commands->empty()) << body;
                 ASSERT_LE(commands->size(), kMaxBatchCommands) << body;
+            } else {
+                // The answer the server would send must be valid JSON.
+                const auto& error = std::get<FieldError>(parsed);
+                ASSERT_FALSE(
+                    nlohmann::json::parse(ErrorText(error.message, error.field), nullptr, false)
+                        .is_discarded())
+                    << body;
             }
         }
     }

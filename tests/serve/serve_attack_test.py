@@ -11,6 +11,7 @@ import os
 import socket
 import subprocess
 import sys
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -61,6 +62,8 @@ def test_each_attack_is_refused_without_a_device_call():
             ("9 KiB body", "POST", "/api/v1/commands", b"[" + b" " * 9216 + b"]", {}, True,
              "application/json", 413),
             ("bad unit", "PUT", "/api/v1/lights/purple", light, {}, True, "application/json", 400),
+            ("a unit that is not UTF-8", "PUT", "/api/v1/lights/%FF%FE", light, {}, True,
+             "application/json", 400),
             ("bad JSON", "PUT", "/api/v1/buzzer", b"{pattern:", {}, True, "application/json", 400),
             ("unknown route", "GET", "/api/v1/secrets", None, {}, True, None, 404),
             ("path outside the files", "GET", "/../../etc/passwd", None, {}, False, None, 404),
@@ -97,7 +100,9 @@ def test_each_attack_is_refused_without_a_device_call():
 
 def test_limits_hold():
     s = session()
-    d = Daemon(SERVE, s.env)
+    # One command a second after the burst of 32, so that a slow machine
+    # still sends faster than the bucket fills.
+    d = Daemon(SERVE, s.env, "--rate-limit", "1")
     try:
         # A header a byte a second: dropped at the request deadline, well
         # before it could finish.
@@ -140,16 +145,24 @@ def test_limits_hold():
         for sock in held:
             sock.close()
 
-        # 50 commands a second from one client: the burst passes, the rest is
+        # 50 commands at once from one client: the burst passes, the rest is
         # refused with 429 and reaches no device.
         before = len(s.calls())
         statuses = []
-        for _ in range(50):
+
+        def send():
             statuses.append(d.request("PUT", "/api/v1/lights/red", {"pattern": "pt1"})[0])
-            time.sleep(0.02)
+        start = time.monotonic()
+        senders = [threading.Thread(target=send) for _ in range(50)]
+        for t in senders:
+            t.start()
+        for t in senders:
+            t.join(60)
+        elapsed = time.monotonic() - start
         accepted = statuses.count(200)
-        check(statuses.count(429) > 0 and accepted + statuses.count(429) == 50,
-              f"statuses {statuses}")
+        check(accepted + statuses.count(429) == 50, f"statuses {statuses}")
+        check(32 <= accepted <= 32 + elapsed + 1,
+              f"{accepted} accepted in {elapsed:.1f} s: {statuses}")
         calls = [c for c in s.calls()[before:] if c.startswith("SLT_SetLight")]
         check(len(calls) == accepted, f"{len(calls)} light calls for {accepted} accepted")
     finally:
