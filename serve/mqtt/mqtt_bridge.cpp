@@ -109,17 +109,12 @@ std::optional<std::string> MqttBridge::Configure() {
                        offline.data(), kQosRetained, true);
     if (address_.tls) {
         const auto orNull = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
-        int rc = MOSQ_ERR_SUCCESS;
         if (options.caFile.empty()) {
             mosquitto_int_option(m, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
         }
-        if (!options.caFile.empty() || !options.certFile.empty()) {
-            rc = mosquitto_tls_set(m, orNull(options.caFile),
-                                   options.caFile.empty() ? "/etc/ssl/certs" : nullptr,
-                                   orNull(options.certFile), orNull(options.keyFile), nullptr);
-        } else {
-            rc = mosquitto_tls_set(m, nullptr, "/etc/ssl/certs", nullptr, nullptr, nullptr);
-        }
+        const int rc = mosquitto_tls_set(
+            m, orNull(options.caFile), options.caFile.empty() ? "/etc/ssl/certs" : nullptr,
+            orNull(options.certFile), orNull(options.keyFile), nullptr);
         if (rc != MOSQ_ERR_SUCCESS) {
             return std::string("MQTT TLS: ") + mosquitto_strerror(rc) +
                    " (check --mqtt-ca, --mqtt-cert and --mqtt-key)";
@@ -133,9 +128,10 @@ std::optional<std::string> MqttBridge::Configure() {
         }
     });
     mosquitto_log_callback_set(m, [](mosquitto*, void* self, int level, const char* text) {
+        // The library may log while the bridge holds mutex_: a lock of its own.
         if (level == MOSQ_LOG_ERR && text != nullptr) {
             MqttBridge& bridge = BridgeOf(self);
-            std::lock_guard lock(bridge.mutex_);
+            std::lock_guard lock(bridge.libraryErrorMutex_);
             bridge.libraryError_ = Printable(text, 200);
         }
     });
@@ -174,6 +170,9 @@ void MqttBridge::RunConnection() {
                 return;
             }
             connackCode_ = 0;
+        }
+        {
+            std::lock_guard lock(libraryErrorMutex_);
             libraryError_.clear();
         }
         int rc = first ? mosquitto_connect_async(m, address_.host.c_str(), address_.port,
@@ -184,6 +183,11 @@ void MqttBridge::RunConnection() {
             rc = mosquitto_loop(m, loopTimeout, 1);
         }
         const int lostErrno = errno;
+        std::string libraryError;
+        {
+            std::lock_guard lock(libraryErrorMutex_);
+            libraryError = libraryError_;
+        }
         std::string line;
         {
             std::lock_guard lock(mutex_);
@@ -192,7 +196,7 @@ void MqttBridge::RunConnection() {
             if (stopping_) {
                 return;
             }
-            failure_ = ConnectionFailure(rc, lostErrno, connackCode_, libraryError_);
+            failure_ = ConnectionFailure(rc, lostErrno, connackCode_, libraryError);
             // At start, a refusal that trying again cannot mend ends the bridge.
             const bool fatal = startState_ == StartState::Waiting &&
                                (rc == MOSQ_ERR_TLS || (rc == MOSQ_ERR_CONN_REFUSED &&
@@ -375,7 +379,8 @@ void MqttBridge::PublishError(const std::string& topic, std::string_view error,
                               std::string_view message) {
     const nlohmann::json payload{{"topic", topic}, {"error", error}, {"message", message}};
     std::lock_guard lock(mutex_);
-    PublishLocked(topics_.Error(), payload.dump(), false);
+    PublishLocked(topics_.Error(),
+                  payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), false);
 }
 
 }  // namespace qv::serve::mqtt

@@ -122,6 +122,7 @@ class MqttBridge {
     std::string failure_;       // why the last try failed, for the log and Start
     std::string lastLogged_;    // the failure last logged, to log a new one only
     int connackCode_ = 0;       // the broker's answer to the last CONNECT
+    std::mutex libraryErrorMutex_;
     std::string libraryError_;  // the library's last error line (TLS)
     control::TowerRecord record_;
     std::vector<std::size_t> units_;
