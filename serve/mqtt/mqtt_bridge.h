@@ -119,9 +119,9 @@ class MqttBridge {
     bool stopping_ = false;
     bool connected_ = false;
     StartState startState_ = StartState::Waiting;
-    std::string failure_;       // why the last try failed, for the log and Start
-    std::string lastLogged_;    // the failure last logged, to log a new one only
-    int connackCode_ = 0;       // the broker's answer to the last CONNECT
+    std::string failure_;     // why the last try failed, for the log and Start
+    std::string lastLogged_;  // the failure last logged, to log a new one only
+    int connackCode_ = 0;     // the broker's answer to the last CONNECT
     std::mutex libraryErrorMutex_;
     std::string libraryError_;  // the library's last error line (TLS)
     control::TowerRecord record_;
