@@ -66,7 +66,8 @@ class Broker:
             if os.geteuid() == 0:
                 f.write("user root\n")  # else it becomes "mosquitto" and cannot read these
             if tls:
-                f.write(f"cafile {tls['ca']}\ncertfile {tls['cert']}\nkeyfile {tls['key']}\n")
+                f.write(f"cafile {tls['ca']}\ncertfile {tls['cert']}\nkeyfile {tls['key']}\n"
+                        "require_certificate true\n")
         os.chmod(acl, 0o600)
         self.conf = conf
 
@@ -519,7 +520,8 @@ def test_wrong_credentials_at_start():
 
 
 def make_ca(folder, name):
-    """A CA and a server certificate for the name localhost signed by it."""
+    """A CA, and a server certificate for the name localhost and a client
+    certificate signed by it."""
     def openssl(*args):
         subprocess.run(["openssl", *args], check=True, capture_output=True, cwd=folder)
     openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
@@ -531,10 +533,15 @@ def make_ca(folder, name):
     openssl("x509", "-req", "-in", f"{name}-server.csr", "-CA", f"{name}-ca.pem", "-CAkey",
             f"{name}-ca.key", "-CAcreateserial", "-days", "2", "-extfile", "san.ext",
             "-out", f"{name}-server.pem")
+    openssl("req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=tower",
+            "-keyout", f"{name}-client.key", "-out", f"{name}-client.csr")
+    openssl("x509", "-req", "-in", f"{name}-client.csr", "-CA", f"{name}-ca.pem", "-CAkey",
+            f"{name}-ca.key", "-CAcreateserial", "-days", "2", "-out", f"{name}-client.pem")
     for suffix in ("ca.key", "server.key"):
         os.chmod(os.path.join(folder, f"{name}-{suffix}"), 0o644)  # the broker reads them
     return {k: os.path.join(folder, f"{name}-{v}")
-            for k, v in (("ca", "ca.pem"), ("cert", "server.pem"), ("key", "server.key"))}
+            for k, v in (("ca", "ca.pem"), ("cert", "server.pem"), ("key", "server.key"),
+                         ("client_cert", "client.pem"), ("client_key", "client.key"))}
 
 
 def test_tls_with_a_test_ca():
@@ -547,10 +554,13 @@ def test_tls_with_a_test_ca():
         broker = Broker(fleet.root, tls=good)
         broker.client_args = lambda who=CONTROLLER: [
             "-h", "localhost", "-p", str(broker.port), "-u", who[0], "-P", who[1], "-q", "1",
-            "--cafile", good["ca"]]
+            "--cafile", good["ca"], "--cert", good["client_cert"], "--key", good["client_key"]]
+        # The broker asks every client for a certificate its CA signed.
+        client = ("--mqtt-cert", good["client_cert"], "--mqtt-key", good["client_key"])
         broker.start()
         fleet.start_tower("a")
-        fleet.start_daemon("a", f"mqtts://localhost:{broker.port}", "--mqtt-ca", good["ca"])
+        fleet.start_daemon("a", f"mqtts://localhost:{broker.port}", "--mqtt-ca", good["ca"],
+                           *client)
         wait_for(lambda: online(broker, "a"), 20, "a online over TLS")
         broker.publish("qvusb/a/light/red/set", "pt1")
         wait_for(lambda: fleet.said("a") == ["light unit=10 code=2"], 10, "a's command over TLS")
@@ -564,7 +574,7 @@ def test_tls_with_a_test_ca():
         for what, url, ca in cases:
             status, said = fleet.start_failing("a", "--mqtt", url, "--mqtt-id", "b",
                                                "--mqtt-credentials", fleet.credentials("b"),
-                                               "--mqtt-ca", ca)
+                                               "--mqtt-ca", ca, *client)
             check(status == 1 and "TLS" in said, f"{what}: {status} {said}")
         check("qvusb/b/availability" not in broker.retained("qvusb/+/availability"),
               "b never got in")
