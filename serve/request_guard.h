@@ -25,7 +25,6 @@ class HostAllowList {
                   const std::vector<std::string>& extraNames);
 
     bool Allows(std::string_view host) const;
-    const std::vector<std::string>& Entries() const { return entries_; }
 
   private:
     std::vector<std::string> entries_;

@@ -19,6 +19,20 @@ namespace {
 
 using nlohmann::json;
 
+// "2026-12-14T21:03:04.123Z"
+std::string Iso8601(std::chrono::system_clock::time_point at) {
+    using namespace std::chrono;
+    const auto ms = duration_cast<milliseconds>(at.time_since_epoch()).count();
+    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+    std::tm utc{};
+    ::gmtime_r(&seconds, &utc);
+    std::array<char, 64> text{};  // room for any year an int holds
+    std::snprintf(text.data(), text.size(), "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ",
+                  utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min,
+                  utc.tm_sec, static_cast<int>(ms % 1000));
+    return text.data();
+}
+
 json Changed(const std::optional<control::ChangeOrigin>& changed) {
     if (!changed) {
         return {{"changed_at", nullptr}, {"source", nullptr}, {"peer", nullptr}};
@@ -59,19 +73,6 @@ InitData ReadSettings() {
 }
 
 }  // namespace
-
-std::string Iso8601(std::chrono::system_clock::time_point at) {
-    using namespace std::chrono;
-    const auto ms = duration_cast<milliseconds>(at.time_since_epoch()).count();
-    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-    std::tm utc{};
-    ::gmtime_r(&seconds, &utc);
-    std::array<char, 40> text{};
-    std::snprintf(text.data(), text.size(), "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ",
-                  utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min,
-                  utc.tm_sec, static_cast<int>(ms % 1000));
-    return text.data();
-}
 
 std::vector<std::size_t> ConfiguredUnits() {
     const InitData data = ReadSettings();

@@ -21,9 +21,6 @@ nlohmann::json StateJson(std::optional<int> deviceStatus, const std::vector<std:
 // Units, letters, patterns, pitches, the largest count and the light rhythms.
 nlohmann::json WordsJson();
 
-// "2026-12-14T21:03:04.123Z"
-std::string Iso8601(std::chrono::system_clock::time_point at);
-
 // The configured units, bottom first, from the demo's settings file (the
 // defaults when it is missing or unreadable). Read on every call, so a change
 // made in the panel shows without a restart.

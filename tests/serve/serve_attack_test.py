@@ -198,7 +198,7 @@ def test_start_up_rules():
             r = subprocess.run([SERVE, *args], env=s.env, capture_output=True, text=True,
                                timeout=30)
             check(r.returncode == 2 and r.stderr.startswith("qvusb-serve: ")
-                  or r.returncode == 2, f"{args}: {r}")
+                  and r.stderr.count("\n") == 1, f"{args}: {r}")
         r = subprocess.run([SERVE, "--listen", "0.0.0.0:8123"], env=s.env, capture_output=True,
                            text=True, timeout=30)
         check("TLS" in r.stderr or "tls" in r.stderr, f"the refusal names TLS: {r.stderr}")
@@ -262,7 +262,41 @@ def test_without_a_usable_library():
         s.close()
 
 
+def test_built_in_files():
+    s = session()
+    d = Daemon(SERVE, s.env)
+    try:
+        policy = ("default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
+                  "connect-src 'self'; base-uri 'none'; form-action 'none'; "
+                  "frame-ancestors 'none'")
+        art = sorted(f for f in os.listdir(os.path.join(HERE, "..", "..", "res", "art"))
+                     if f.endswith(".svg"))
+        web = sorted(os.listdir(os.path.join(HERE, "..", "..", "serve", "web")))
+        rows = [("/", "text/html", os.path.join("serve", "web", "index.html"))]
+        rows += [("/" + name, None, os.path.join("serve", "web", name)) for name in web]
+        rows += [("/art/" + name, "image/svg+xml", os.path.join("res", "art", name))
+                 for name in art]
+        for path, ctype, source in rows:
+            status, headers, body = d.request("GET", path, token=False)
+            with open(os.path.join(HERE, "..", "..", source), "rb") as f:
+                check(status == 200 and body == f.read(), f"{path}: {status}")
+            check(ctype is None or headers["content-type"].startswith(ctype),
+                  f"{path}: {headers.get('content-type')}")
+            check(headers.get("x-content-type-options") == "nosniff", f"{path}: {headers}")
+            check(headers.get("cache-control") == "no-cache", f"{path}: {headers}")
+            if headers["content-type"].startswith("text/html"):
+                check(headers.get("content-security-policy") == policy, f"{path}: {headers}")
+        status, _, _ = d.request("GET", "/", token=False, headers={"Host": f"evil:{d.port}"})
+        check(status == 403, f"a file for a foreign Host: {status}")
+        status, headers, _ = d.request("POST", "/index.html", b"{}", token=False)
+        check((status, headers.get("allow")) == (405, "GET, HEAD"), f"POST a file: {status}")
+    finally:
+        d.stop()
+        s.close()
+
+
 run([test_each_attack_is_refused_without_a_device_call,
+     test_built_in_files,
      test_limits_hold,
      test_start_up_rules,
      test_tls_and_insecure_http,

@@ -8,7 +8,6 @@ import socket
 import ssl
 import subprocess
 import threading
-import time
 
 
 class Daemon:
@@ -132,6 +131,7 @@ class EventStream:
         self.buffer = b""
         self.headers_seen = False
         self.status = None
+        self.text = ""  # dechunked, not yet a whole event
 
     def next_event(self, timeout=10):
         """The next event or comment, as text ("event: state\\ndata: ..." or ": keep-alive")."""
@@ -163,7 +163,7 @@ class EventStream:
 def dechunk_stream(stream):
     """Takes whole chunks off the buffer into the stream's text; returns one
     event once its blank line has come."""
-    text = getattr(stream, "text", "")
+    text = stream.text
     while True:
         size_line, sep, rest = stream.buffer.partition(b"\r\n")
         if not sep:

@@ -92,6 +92,8 @@ def test_every_route_drives_the_tower():
         time.sleep(1)
         check(s.tower_lines[before:] == [], f"the tower heard {s.tower_lines[before:]}")
         first.close()
+        # A clean stop with one stream still open: it ends, nothing leaks.
+        check(d.stop() == 0, f"the server's exit status: {d.lines[-5:]}")
         second.close()
     finally:
         d.stop()
