@@ -18,7 +18,6 @@ inline constexpr std::string_view kDiscoveryPrefix = "homeassistant";
 struct RetainedMessage {
     std::string topic;
     std::string payload;  // empty: removes the retained message
-    friend bool operator==(const RetainedMessage&, const RetainedMessage&) = default;
 };
 
 // Discovery's node id for a tower: the characters Home Assistant allows in
