@@ -159,8 +159,10 @@ std::string MqttBridge::BrokerText() const {
 
 void MqttBridge::RunConnection() {
     mosquitto* m = client_.get();
-    // A ping is due every keep-alive; the loop wakes often enough to send it
-    // in time and otherwise sleeps until the broker or a publish wakes it.
+    // The library sends its ping only when the loop wakes: waking every
+    // quarter keep-alive sends it by 1.25 keep-alives, before the broker's
+    // limit of 1.5. Otherwise the loop sleeps until the broker or a publish
+    // wakes it.
     const int loopTimeout = setup_.options.keepAliveSeconds * 1000 / 4;
     bool first = true;
     for (;;) {
