@@ -12,6 +12,7 @@
 #include <set>
 
 #include "serve/embedded_files.h"
+#include "serve/options.h"
 #include "serve/rate_limiter.h"
 #include "serve/routes.h"
 #include "serve/state_json.h"
@@ -171,6 +172,53 @@ TEST(StateJson, WordsCarryTheRhythms) {
     EXPECT_EQ(words["light_rhythms"]["pt3"],
               nlohmann::json({{"period_ms", 1000}, {"on", {{0, 80}, {250, 330}}}}));
     EXPECT_EQ(words["light_rhythms"]["steady"]["on"], nlohmann::json({{0, 1000}}));
+}
+
+// Beyond loopback only with TLS or the explicit switch; addresses numeric.
+TEST(Options, ListeningRules) {
+    struct Case {
+        std::vector<std::string> args;
+        bool accepted;
+    };
+    const std::vector<Case> cases{
+        {{}, true},
+        {{"--port", "0"}, true},
+        {{"--listen", "127.0.0.1:8080"}, true},
+        {{"--listen", "127.9.9.9:8080"}, true},
+        {{"--listen", "[::1]:8080"}, true},
+        {{"--listen", "0.0.0.0:8080"}, false},
+        {{"--listen", "[::]:8080"}, false},
+        {{"--listen", "[::ffff:127.0.0.1]:8080"}, false},  // not taken for loopback
+        {{"--listen", "192.0.2.5:8080"}, false},
+        {{"--listen", "192.0.2.5:8080", "--insecure-http"}, true},
+        {{"--listen", "192.0.2.5:8080", "--tls-cert", "c.pem", "--tls-key", "k.pem"}, true},
+        {{"--listen", "192.0.2.5:8080", "--tls-cert", "c.pem"}, false},
+        {{"--listen", "::1:8080"}, false},
+        {{"--listen", "localhost:8080"}, false},
+        {{"--listen", "127.0.0.1:65536"}, false},
+        {{"--listen", "127.0.0.1"}, false},
+        {{"--listen", "127.0.0.1:8080", "--port", "9"}, false},
+        {{"--allow-host", "tower.example"}, true},
+        {{"--allow-host", "a/b"}, false},
+        {{"--rate-limit", "0"}, false},
+    };
+    for (const Case& c : cases) {
+        const ParsedOptions parsed = ParseOptions(c.args);
+        std::string shown;
+        for (const std::string& arg : c.args) {
+            shown += arg + " ";
+        }
+        EXPECT_EQ(std::holds_alternative<Options>(parsed), c.accepted) << shown;
+        if (!c.accepted) {
+            EXPECT_TRUE(std::holds_alternative<UsageError>(parsed)) << shown;
+        }
+    }
+    const auto defaults = std::get<Options>(ParseOptions({}));
+    EXPECT_EQ(defaults.port, kDefaultPort);
+    EXPECT_FALSE(defaults.listen);
+    const auto v6 = std::get<Options>(ParseOptions({"--listen", "[::1]:8080"}));
+    EXPECT_EQ(v6.listen->address, "::1");
+    EXPECT_EQ(v6.listen->port, 8080u);
 }
 
 TEST(RateLimiter, ABurstThenTheSteadyRate) {
