@@ -386,6 +386,10 @@ HttpServer::HttpServer(ServerSettings settings)
 
 HttpServer::~HttpServer() = default;
 
+TowerService& HttpServer::Tower() {
+    return impl_->service;
+}
+
 bool HttpServer::Start(std::string& error) {
     impl_->hub.Publish(JsonText(impl_->service.State()));
     for (UniqueFd& socket : impl_->settings.sockets) {

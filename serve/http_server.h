@@ -45,6 +45,9 @@ class HttpServer {
     // Starts one daemon per socket; false with `error` filled when one fails.
     bool Start(std::string& error);
 
+    // The tower the server drives, for the other front doors (MQTT).
+    TowerService& Tower();
+
     // Internals the C callbacks reach; not for other callers.
     struct Impl;
 

@@ -16,6 +16,7 @@
 #include "common/unique_fd.h"
 #include "device/tower_api.h"
 #include "serve/http_server.h"
+#include "serve/mqtt/mqtt_front_door.h"
 #include "serve/options.h"
 #include "serve/token_file.h"
 
@@ -226,10 +227,23 @@ int main(int argc, char* argv[]) {
     sigemptyset(&stop);
     sigaddset(&stop, SIGINT);
     sigaddset(&stop, SIGTERM);
+    sigaddset(&stop, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
     HttpServer server(std::move(settings));
+    // Joined before the HTTP side starts: a broker that refuses this daemon
+    // stops it before it serves anything.
+    std::unique_ptr<mqtt::MqttFrontDoor> mqttDoor;
+    if (options.mqtt.Enabled()) {
+        auto started = mqtt::MqttFrontDoor::Start(
+            options.mqtt, options.rateLimit, server.Tower(),
+            [](const auto& l) { std::fprintf(stderr, "qvusb-serve: %s\n", l.c_str()); });
+        if (const auto* failure = std::get_if<std::string>(&started)) {
+            return Fail(*failure);
+        }
+        mqttDoor = std::get<std::unique_ptr<mqtt::MqttFrontDoor>>(std::move(started));
+    }
     std::string error;
     if (!server.Start(error)) {
         return Fail(error);
@@ -239,6 +253,10 @@ int main(int argc, char* argv[]) {
                      UrlHost(address).c_str(), port);
     }
     int signal = 0;
-    sigwait(&stop, &signal);
+    while (sigwait(&stop, &signal) == 0 && signal == SIGHUP) {
+        if (mqttDoor) {
+            mqttDoor->SettingsChanged();
+        }
+    }
     return 0;
 }

@@ -18,8 +18,12 @@ Every /api/v1 route but health needs "Authorization: Bearer TOKEN"; the token
 is made at first start in $XDG_CONFIG_HOME/qvusb-serve/token (mode 0600).
 --print-url shows the page's address with the token, for this machine only.
 
+With --mqtt the server also joins an MQTT broker (see --mqtt-...); SIGHUP
+makes it read the demo's units again for Home Assistant's discovery.
+
 Exit status: 0 stopped by a signal, 1 could not start (port in use, token
-file refused, TLS files unreadable), 2 the command line is wrong.)";
+file refused, TLS files unreadable, the MQTT broker refused it), 2 the command
+line is wrong.)";
 
 std::optional<unsigned> PortForText(std::string_view text) {
     unsigned port = 0;
@@ -90,6 +94,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     app.add_flag("--print-url", options.printUrl, "Print the page's URL with the token and exit");
     app.add_flag("--new-token", options.newToken, "Replace the token and exit");
     app.add_flag("--version", version, "Print the version and exit");
+    mqtt::AddMqttOptions(app, options.mqtt);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
@@ -121,6 +126,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         return UsageError{"--listen " + listen +
                           " reaches beyond this machine: give --tls-cert and --tls-key, or "
                           "--insecure-http to send the token in the clear"};
+    }
+    if (auto problem = mqtt::FinishMqttOptions(options.mqtt)) {
+        return UsageError{*problem};
     }
     for (const std::string& name : options.allowHosts) {
         if (name.empty() || name.find_first_of(" /\t\r\n") != std::string::npos) {

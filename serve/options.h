@@ -6,6 +6,8 @@
 #include <variant>
 #include <vector>
 
+#include "serve/mqtt/mqtt_options.h"
+
 namespace qv::serve {
 
 // 29432: not listed in /etc/services, not a port IANA assigns to a service we
@@ -28,6 +30,7 @@ struct Options {
     double rateLimit = 10;  // commands per second and client
     bool printUrl = false;
     bool newToken = false;
+    mqtt::MqttOptions mqtt;  // off unless --mqtt is given
 };
 
 struct ShowText {

@@ -19,6 +19,14 @@ nlohmann::json TowerService::State() const {
     return StateLocked();
 }
 
+void TowerService::ObserveRecord(std::function<void(const control::TowerRecord&)> listener) {
+    const std::lock_guard lock(mutex_);
+    recordListener_ = std::move(listener);
+    if (recordListener_) {
+        recordListener_(record_);
+    }
+}
+
 TowerService::Answer TowerService::Run(const std::vector<control::Command>& commands,
                                        const control::ChangeOrigin& origin) {
     const std::lock_guard lock(mutex_);
@@ -38,6 +46,9 @@ TowerService::Answer TowerService::Run(const std::vector<control::Command>& comm
     record_.Apply(commands, report, origin);
     if (record_ != before || deviceStatus_ != statusBefore) {
         onChange_(JsonText(StateLocked()));
+    }
+    if (recordListener_ && record_ != before) {
+        recordListener_(record_);
     }
     if (report.AllDone(commands.size())) {
         return {200, StateLocked()};

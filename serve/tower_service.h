@@ -30,11 +30,17 @@ class TowerService {
 
     nlohmann::json State() const;
 
+    // `listener` gets the record now and after every batch that changed it,
+    // in order, under the service's lock (so it must not call back in); an
+    // empty one stops. The MQTT bridge follows the tower so.
+    void ObserveRecord(std::function<void(const control::TowerRecord&)> listener);
+
   private:
     nlohmann::json StateLocked() const;
 
     const std::string libraryName_;
     const std::function<void(const std::string&)> onChange_;
+    std::function<void(const control::TowerRecord&)> recordListener_;
     mutable std::mutex mutex_;
     std::unique_ptr<LibraryDevice> device_;  // bound on first use, kept once bound
     control::TowerRecord record_;
