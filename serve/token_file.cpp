@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 
+#include "common/private_file.h"
 #include "common/unique_fd.h"
 
 namespace qv::serve {
@@ -44,18 +45,9 @@ bool IsToken(std::string_view text) {
 
 // Refuses what another user could read, change or swap.
 std::optional<TokenError> CheckPrivate(const struct stat& info, const std::string& path,
-                                       mode_t type, const char* what) {
-    if ((info.st_mode & S_IFMT) != type) {
-        return TokenError{path + " is not a " + what};
-    }
-    if (info.st_uid != ::geteuid()) {
-        return TokenError{path + " belongs to another user"};
-    }
-    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        std::array<char, 8> mode{};
-        std::snprintf(mode.data(), mode.size(), "%03o", info.st_mode & 0777u);
-        return TokenError{path + " may be read or changed by others (mode " + mode.data() +
-                          "); it must be private to you: chmod go= " + path};
+                                       mode_t type) {
+    if (std::string why = NotPrivateReason(info, type); !why.empty()) {
+        return TokenError{path + ": " + why};
     }
     return std::nullopt;
 }
@@ -142,28 +134,26 @@ std::variant<std::string, TokenError> LoadOrCreateToken(const std::string& path,
     if (::lstat(folder.c_str(), &info) != 0) {
         return TokenError{Errno("cannot look at", folder)};
     }
-    if (auto error = CheckPrivate(info, folder, S_IFDIR, "folder")) {
+    if (auto error = CheckPrivate(info, folder, S_IFDIR)) {
         return *error;
     }
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.valid()) {
+    if (::lstat(path.c_str(), &info) != 0) {
         if (errno == ENOENT) {
             return Write(path);
         }
-        return TokenError{Errno("cannot open", path)};
-    }
-    if (::fstat(fd.get(), &info) != 0) {
         return TokenError{Errno("cannot look at", path)};
     }
-    if (auto error = CheckPrivate(info, path, S_IFREG, "regular file")) {
-        return *error;
-    }
     if (replace) {
+        if (auto error = CheckPrivate(info, path, S_IFREG)) {
+            return *error;
+        }
         return Write(path);
     }
-    std::array<char, kTokenDigits + 2> buffer{};
-    const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
-    std::string_view text(buffer.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
+    const PrivateText file = ReadPrivateFile(path, kTokenDigits + 1, false);
+    if (!file.error.empty()) {
+        return TokenError{path + ": " + file.error};
+    }
+    std::string_view text = file.text;
     if (text.ends_with('\n')) {
         text.remove_suffix(1);
     }

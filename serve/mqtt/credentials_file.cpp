@@ -1,15 +1,8 @@
 #include "serve/mqtt/credentials_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <array>
-#include <cerrno>
-#include <cstring>
 #include <string_view>
 
-#include "common/unique_fd.h"
+#include "common/private_file.h"
 
 namespace qv::serve::mqtt {
 
@@ -23,45 +16,11 @@ std::variant<Credentials, std::string> ReadCredentialsFile(const std::string& pa
     const auto fail = [&path](std::string_view why) {
         return "--mqtt-credentials " + path + ": " + std::string(why);
     };
-    // The checks go on the open file, so the file cannot be swapped in between.
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!fd.valid()) {
-        return fail(std::strerror(errno));
+    PrivateText file = ReadPrivateFile(path, kMaxFileSize, true);
+    if (!file.error.empty()) {
+        return fail(file.error);
     }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
-        return fail(std::strerror(errno));
-    }
-    if (!S_ISREG(info.st_mode)) {
-        return fail("not a regular file");
-    }
-    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        return fail("others may read or change it; allow only its owner (chmod 600)");
-    }
-    if (info.st_uid != ::geteuid()) {
-        return fail("owned by another user");
-    }
-    if (static_cast<std::size_t>(info.st_size) > kMaxFileSize) {
-        return fail("larger than " + std::to_string(kMaxFileSize) + " bytes");
-    }
-    std::string text;
-    std::array<char, 1024> buffer{};
-    while (text.size() <= kMaxFileSize) {
-        const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return fail(std::strerror(errno));
-        }
-        if (got == 0) {
-            break;
-        }
-        text.append(buffer.data(), static_cast<std::size_t>(got));
-    }
-    if (text.size() > kMaxFileSize) {
-        return fail("larger than " + std::to_string(kMaxFileSize) + " bytes");
-    }
+    const std::string& text = file.text;
     // Line one the user, line two the password; a final newline and a CR
     // before each newline are not part of them.
     const auto line = [&text](std::size_t& from) {
