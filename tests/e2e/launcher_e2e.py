@@ -29,7 +29,7 @@ DEMO = os.path.join(BIN, "qvusb-demo")
 CTL = os.path.join(BIN, "qvusb-ctl")
 SOCKET_NAME = "qvusb-virtual-tower.sock"
 LIB_NAME = "libUSB_ZEM_Tower.so"
-WORKERS = 4
+WORKERS = 3
 
 
 class Case:
