@@ -8,7 +8,7 @@
 
 #include "device/device_codes.h"
 #include "device/pitch_table.h"
-#include "tower/buzzer_synth.h"
+#include "tower/model/buzzer_synth.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include <optional>
 
-#include "tower/tower_events.h"
-#include "tower/tower_log.h"
+#include "tower/server/tower_events.h"
+#include "tower/server/tower_log.h"
+#include "tower/server/tower_server.h"
 #include "tower/tower_options.h"
-#include "tower/tower_server.h"
 
 namespace qv::tower {
 

@@ -14,12 +14,13 @@
 #include "common/file_size_limit.h"
 #include "common/qt_options.h"
 #include "common/signal_pipe.h"
-#include "tower/buzzer_sound.h"
-#include "tower/sound_output.h"
+#include "tower/sound/buzzer_sound.h"
+#include "tower/sound/device_sound_output.h"
+#include "tower/sound/file_sound_output.h"
 #include "tower/tower_options.h"
 #include "tower/tower_service.h"
-#include "tower/tower_settings.h"
-#include "tower/tower_window.h"
+#include "tower/window/tower_settings.h"
+#include "tower/window/tower_window.h"
 
 namespace {
 

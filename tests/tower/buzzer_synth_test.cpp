@@ -10,8 +10,8 @@
 
 #include "device/device_codes.h"
 #include "sound_probe.h"
-#include "tower/buzzer_synth.h"
-#include "tower/patterns.h"
+#include "tower/model/buzzer_synth.h"
+#include "tower/model/patterns.h"
 
 namespace qv::tower {
 namespace {

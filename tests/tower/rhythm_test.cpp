@@ -13,8 +13,8 @@
 #include "res/resource_ids.h"
 #include "sound_probe.h"
 #include "support/main_window_fixture.h"
-#include "tower/buzzer_synth.h"
-#include "tower/patterns.h"
+#include "tower/model/buzzer_synth.h"
+#include "tower/model/patterns.h"
 
 namespace qv {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "link/tower_protocol.h"
 #include "raw_client.h"
-#include "tower/tower_server.h"
+#include "tower/server/tower_server.h"
 
 namespace qv::tests {
 

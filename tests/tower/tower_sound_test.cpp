@@ -17,8 +17,8 @@
 #include "device/pitch_table.h"
 #include "device/tower_api.h"
 #include "sound_probe.h"
-#include "tower/patterns.h"
-#include "tower/tower_state.h"
+#include "tower/model/patterns.h"
+#include "tower/model/tower_state.h"
 #include "tower_process.h"
 
 namespace qv::tests {

@@ -4,9 +4,9 @@
 #include <set>
 #include <vector>
 
-#include "tower/describe.h"
-#include "tower/patterns.h"
-#include "tower/tower_state.h"
+#include "tower/model/pattern_words.h"
+#include "tower/model/patterns.h"
+#include "tower/model/tower_state.h"
 
 namespace qv::tower {
 namespace {

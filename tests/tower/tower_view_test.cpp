@@ -15,8 +15,8 @@
 #include "device/pitch_table.h"
 #include "link/tower_protocol.h"
 #include "served_tower.h"
-#include "tower/tower_server.h"
-#include "tower/tower_view.h"
+#include "tower/server/tower_server.h"
+#include "tower/window/tower_view.h"
 
 namespace qv::tower {
 namespace {

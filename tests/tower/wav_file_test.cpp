@@ -13,7 +13,7 @@
 
 #include "common/file_size_limit.h"
 #include "support/temp_dir.h"
-#include "tower/wav_file.h"
+#include "tower/model/wav_file.h"
 
 namespace qv::tower {
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "tower/sound_output.h"
+#include "tower/sound/sound_output.h"
 
 namespace qv::tower {
 

@@ -1,4 +1,4 @@
-#include "tower/wav_file.h"
+#include "tower/model/wav_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>

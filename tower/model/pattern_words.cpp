@@ -1,8 +1,8 @@
-#include "tower/describe.h"
+#include "tower/model/pattern_words.h"
 
 #include <cstdio>
 
-#include "tower/patterns.h"
+#include "tower/model/patterns.h"
 
 namespace qv::tower {
 

@@ -20,7 +20,7 @@
 #include <optional>
 #include <vector>
 
-#include "tower/tower_state.h"
+#include "tower/model/tower_state.h"
 
 namespace qv::tower {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tower/tower_state.h"
+#include "tower/model/tower_state.h"
 
 namespace qv::tower {
 

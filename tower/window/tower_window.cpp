@@ -1,4 +1,4 @@
-#include "tower/tower_window.h"
+#include "tower/window/tower_window.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <limits>
 
-#include "tower/buzzer_sound.h"
-#include "tower/describe.h"
-#include "tower/patterns.h"
-#include "tower/tower_server.h"
-#include "tower/tower_settings.h"
+#include "tower/model/pattern_words.h"
+#include "tower/model/patterns.h"
+#include "tower/server/tower_server.h"
+#include "tower/sound/buzzer_sound.h"
+#include "tower/window/tower_settings.h"
 
 namespace qv::tower {
 

@@ -1,4 +1,4 @@
-#include "tower/tower_settings.h"
+#include "tower/window/tower_settings.h"
 
 #include <QStandardPaths>
 

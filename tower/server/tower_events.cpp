@@ -1,4 +1,4 @@
-#include "tower/tower_events.h"
+#include "tower/server/tower_events.h"
 
 #include <QString>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "device/pattern_words.h"
-#include "tower/patterns.h"
+#include "tower/model/patterns.h"
 
 namespace qv::tower {
 

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "link/frame_assembler.h"
-#include "tower/tower_events.h"
-#include "tower/tower_log.h"
-#include "tower/tower_state.h"
+#include "tower/model/tower_state.h"
+#include "tower/server/tower_events.h"
+#include "tower/server/tower_log.h"
 
 class QLocalSocket;
 

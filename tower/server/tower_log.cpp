@@ -1,4 +1,4 @@
-#include "tower/tower_log.h"
+#include "tower/server/tower_log.h"
 
 #include <cstdio>
 

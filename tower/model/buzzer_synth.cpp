@@ -1,10 +1,10 @@
-#include "tower/buzzer_synth.h"
+#include "tower/model/buzzer_synth.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "tower/patterns.h"
+#include "tower/model/patterns.h"
 
 namespace qv::tower {
 

@@ -1,8 +1,8 @@
-#include "tower/buzzer_sound.h"
+#include "tower/sound/buzzer_sound.h"
 
 #include <cstdio>
 
-#include "tower/tower_server.h"
+#include "tower/server/tower_server.h"
 
 namespace qv::tower {
 

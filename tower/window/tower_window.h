@@ -12,8 +12,8 @@
 
 #include <array>
 
-#include "tower/tower_state.h"
-#include "tower/tower_view.h"
+#include "tower/model/tower_state.h"
+#include "tower/window/tower_view.h"
 
 namespace qv::tower {
 

@@ -1,4 +1,4 @@
-#include "tower/tower_server.h"
+#include "tower/server/tower_server.h"
 
 #include <poll.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "link/unix_socket.h"
-#include "tower/patterns.h"
+#include "tower/model/patterns.h"
 
 namespace qv::tower {
 

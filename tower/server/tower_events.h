@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "tower/tower_state.h"
+#include "tower/model/tower_state.h"
 
 namespace qv::tower {
 

@@ -1,4 +1,4 @@
-#include "tower/tower_view.h"
+#include "tower/window/tower_view.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -9,9 +9,9 @@
 #include <cmath>
 #include <optional>
 
-#include "tower/describe.h"
-#include "tower/patterns.h"
-#include "tower/tower_server.h"
+#include "tower/model/pattern_words.h"
+#include "tower/model/patterns.h"
+#include "tower/server/tower_server.h"
 
 namespace qv::tower {
 

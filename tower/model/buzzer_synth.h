@@ -8,8 +8,8 @@
 #include <optional>
 #include <span>
 
-#include "tower/patterns.h"
-#include "tower/tower_state.h"
+#include "tower/model/patterns.h"
+#include "tower/model/tower_state.h"
 
 namespace qv::tower {
 

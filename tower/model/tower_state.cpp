@@ -1,6 +1,6 @@
-#include "tower/tower_state.h"
+#include "tower/model/tower_state.h"
 
-#include "tower/patterns.h"
+#include "tower/model/patterns.h"
 
 namespace qv::tower {
 

@@ -1,0 +1,49 @@
+// The buzzer recorded into a WAV file (--audio-out).
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+
+#include "tower/model/buzzer_synth.h"
+#include "tower/model/wav_file.h"
+#include "tower/sound/sound_output.h"
+
+namespace qv::tower {
+
+// Writes exactly what would be played, from construction until finish() (or
+// destruction), as 16-bit mono PCM at 48 kHz. The file follows the monotonic
+// clock: on each command (and every 200 ms while something sounds) it is
+// filled up to now, so a command lands in the file at the moment it arrived.
+// The first failed write ends the recording, said once through unavailable().
+class FileSoundOutput final : public SoundOutput {
+    Q_OBJECT
+
+  public:
+    explicit FileSoundOutput(const QString& path);
+    ~FileSoundOutput() override;
+
+    // Empty when the file is open, else why not.
+    QString error() const { return QString::fromStdString(file_.error()); }
+    void play(const BuzzerSetting& setting) override;
+    void setMuted(bool muted) override;
+    bool finish() override;
+
+  private:
+    void catchUp();
+    void keepUp();
+    void checkFile();
+
+    QString path_;
+    WavFile file_;
+    BuzzerSynth synth_;
+    QElapsedTimer clock_;
+    std::int64_t written_ = 0;
+    QTimer keepUp_;
+    bool failed_ = false;
+    bool finished_ = false;
+};
+
+}  // namespace qv::tower
