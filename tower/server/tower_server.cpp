@@ -10,7 +10,6 @@
 #include <cstdio>
 
 #include "link/unix_socket.h"
-#include "tower/model/patterns.h"
 
 namespace qv::tower {
 
@@ -91,14 +90,6 @@ bool TowerServer::listen(const QString& path, QString& error) {
         return false;
     }
     return true;
-}
-
-long long TowerServer::lightElapsedMs() const {
-    return clock_.elapsed() - lightCycleSinceMs_;
-}
-
-long long TowerServer::buzzerElapsedMs() const {
-    return clock_.elapsed() - buzzerSinceMs_;
 }
 
 bool TowerServer::idle() const {
@@ -231,40 +222,29 @@ void TowerServer::handle(Peer& peer, const DecodedRequest& frame) {
         reply(peer, request.opcode, Status::NoSession);
         return;
     }
-    const Status status = state_.apply(request);
+    const Status status = timeline_.Apply(request, NowMs());
     if (status == Status::Ok) {
-        const qint64 now = clock_.elapsed();
         if (request.opcode == Opcode::SetLight) {
-            // Joins the cycle of the units that blink already, if any.
-            if (!anyLightBlinksBesides(
-                    static_cast<std::size_t>(request.args[0] - kFirstUnitCode))) {
-                lightCycleSinceMs_ = now;
-            }
             events_.light(request.args[0], request.args[1]);
         } else if (request.opcode == Opcode::SetBuzzer) {
-            buzzerSinceMs_ = now;
-            ++buzzerCommands_;
-            events_.buzzer(state_.buzzer());
+            events_.buzzer(state().buzzer());
         } else {
-            lightCycleSinceMs_ = now;
-            buzzerSinceMs_ = now;
-            ++buzzerCommands_;
             events_.reset();
         }
         armBuzzerEnd();
         log_.line(logLine(request));
-        emit stateChanged();
-    }
-    reply(peer, request.opcode, status);
-}
-
-bool TowerServer::anyLightBlinksBesides(std::size_t commanded) const {
-    for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
-        if (unit != commanded && lightBlinks(state_.lights()[unit])) {
-            return true;
+        if (request.opcode == Opcode::SetLight) {
+            emit lightChanged(static_cast<std::size_t>(request.args[0] - kFirstUnitCode));
+        } else {
+            if (request.opcode == Opcode::Reset) {
+                for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
+                    emit lightChanged(unit);
+                }
+            }
+            emit buzzerCommanded();
         }
     }
-    return false;
+    reply(peer, request.opcode, status);
 }
 
 void TowerServer::greet(Peer& peer) {
@@ -361,16 +341,13 @@ void TowerServer::sweep() {
 
 // A counted buzzer stops by itself; the timer is set for that moment only.
 void TowerServer::armBuzzerEnd() {
-    const BuzzerSetting& buzzer = state_.buzzer();
     const bool wasArmed = buzzerEnd_.isActive();
-    if (!buzzerRepeatsLeft(buzzer.code, buzzer.count, buzzerElapsedMs())) {
-        buzzerEnd_.stop();
-    } else {
-        const long long endMs = static_cast<long long>(buzzer.count) *
-                                kBuzzerPatterns[static_cast<std::size_t>(buzzer.code - 1)].periodMs;
+    if (const std::optional<long long> endMs = timeline_.MsToBuzzerEnd(NowMs())) {
         // Never 0 ms: a timer that woke early and was set again for no time
         // at all would fire on every pass of the event loop until the end.
-        buzzerEnd_.start(static_cast<int>(std::max(1LL, endMs - buzzerElapsedMs())));
+        buzzerEnd_.start(static_cast<int>(std::max(1LL, *endMs)));
+    } else {
+        buzzerEnd_.stop();
     }
     if (buzzerEnd_.isActive() != wasArmed) {
         emit activityChanged();
@@ -378,13 +355,10 @@ void TowerServer::armBuzzerEnd() {
 }
 
 void TowerServer::onBuzzerEnd() {
-    const BuzzerSetting buzzer = state_.buzzer();
-    const std::optional<int> left = buzzerRepeatsLeft(buzzer.code, buzzer.count, buzzerElapsedMs());
-    if (left && *left == 0) {
-        state_.stopBuzzer();
+    if (const std::optional<BuzzerSetting> ended = timeline_.EndRunOutBuzzer(NowMs())) {
         log_.line("buzzer done");
-        events_.buzzerDone(buzzer);
-        emit stateChanged();
+        events_.buzzerDone(*ended);
+        emit buzzerEnded();
         emit activityChanged();
         return;
     }

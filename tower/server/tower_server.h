@@ -19,6 +19,7 @@
 
 #include "link/frame_assembler.h"
 #include "tower/model/tower_state.h"
+#include "tower/model/tower_timeline.h"
 #include "tower/server/tower_events.h"
 #include "tower/server/tower_log.h"
 
@@ -38,23 +39,25 @@ class TowerServer : public QObject {
     // with a message when that fails.
     bool listen(const QString& path, QString& error);
 
-    const TowerState& state() const { return state_; }
+    const TowerState& state() const { return timeline_.State(); }
+    // What the tower was told and from when; ask it at NowMs().
+    const TowerTimeline& Timeline() const { return timeline_; }
+    // The server's monotonic clock, on which the timeline runs.
+    long long NowMs() const { return clock_.elapsed(); }
     bool hasClient() const { return active_ != nullptr; }
-    // Where the lights' shared blink cycle stands. Like the demo's panel, the
-    // units blink in step: a pattern that starts while others blink joins
-    // their cycle, and the cycle starts afresh when nothing else blinks.
-    long long lightElapsedMs() const;
-    // How long the buzzer has sounded its current code.
-    long long buzzerElapsedMs() const;
-    // Buzzer commands and resets taken so far: each one starts the buzzer's
-    // pattern afresh, even when its setting stays the same.
-    std::uint64_t buzzerCommands() const { return buzzerCommands_; }
     // True while nothing is under way: no connection open and no counted
     // buzz still sounding. activityChanged() tells when that may change.
     bool idle() const;
 
   signals:
-    void stateChanged();
+    // A light command changed (or kept) this unit's code; a reset tells of
+    // every unit.
+    void lightChanged(std::size_t unit);
+    // A buzzer command or a reset: the buzzer's pattern starts afresh, even
+    // when its setting stays the same.
+    void buzzerCommanded();
+    // A counted buzzer pattern ran out: the buzzer fell silent.
+    void buzzerEnded();
     void clientChanged(bool connected);
     void activityChanged();
 
@@ -76,7 +79,6 @@ class TowerServer : public QObject {
     void readFrom(Peer& peer);
     void handle(Peer& peer, const link::DecodedRequest& frame);
     void greet(Peer& peer);
-    bool anyLightBlinksBesides(std::size_t commanded) const;
     void reply(Peer& peer, link::Opcode opcode, link::Status status);
     void drop(Peer& peer);
     void cutOff(Peer& peer);
@@ -96,10 +98,7 @@ class TowerServer : public QObject {
     QElapsedTimer clock_;
     std::vector<std::unique_ptr<Peer>> peers_;
     Peer* active_ = nullptr;
-    TowerState state_;
-    qint64 lightCycleSinceMs_ = 0;
-    qint64 buzzerSinceMs_ = 0;
-    std::uint64_t buzzerCommands_ = 0;
+    TowerTimeline timeline_;
 };
 
 }  // namespace qv::tower

@@ -7,9 +7,9 @@
 namespace qv::tower {
 
 BuzzerSound::BuzzerSound(TowerServer& server, std::unique_ptr<SoundOutput> output)
-    : server_(server), output_(std::move(output)), commandsPlayed_(server.buzzerCommands()) {
+    : server_(server), output_(std::move(output)) {
     output_->play(server_.state().buzzer());
-    connect(&server_, &TowerServer::stateChanged, this, &BuzzerSound::onStateChanged);
+    connect(&server_, &TowerServer::buzzerCommanded, this, &BuzzerSound::onBuzzerCommanded);
     connect(output_.get(), &SoundOutput::unavailable, this, &BuzzerSound::onUnavailable);
 }
 
@@ -18,15 +18,10 @@ void BuzzerSound::setMuted(bool muted) {
 }
 
 // A buzzer command (or a reset) starts its pattern afresh even when the
-// setting stays the same. Anything else changes nothing here: a light, or a
-// counted pattern that ran out on the server's clock, which the output ends
-// on its own, exactly after its last cycle.
-void BuzzerSound::onStateChanged() {
-    const std::uint64_t commands = server_.buzzerCommands();
-    if (commands == commandsPlayed_) {
-        return;
-    }
-    commandsPlayed_ = commands;
+// setting stays the same. Nothing else concerns the sound: not a light, nor
+// a counted pattern that ran out on the server's clock, which the output
+// ends on its own, exactly after its last cycle.
+void BuzzerSound::onBuzzerCommanded() {
     output_->play(server_.state().buzzer());
 }
 

@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QString>
 
-#include <cstdint>
 #include <memory>
 
 #include "tower/sound/sound_output.h"
@@ -34,13 +33,11 @@ class BuzzerSound : public QObject {
     void problemChanged(const QString& problem);
 
   private:
-    void onStateChanged();
+    void onBuzzerCommanded();
     void onUnavailable(const QString& why);
 
     TowerServer& server_;
     std::unique_ptr<SoundOutput> output_;
-    // The server's count of buzzer commands when the output last started.
-    std::uint64_t commandsPlayed_ = 0;
     QString problem_;
 };
 

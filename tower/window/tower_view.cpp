@@ -10,7 +10,6 @@
 #include <optional>
 
 #include "tower/model/pattern_words.h"
-#include "tower/model/patterns.h"
 #include "tower/server/tower_server.h"
 
 namespace qv::tower {
@@ -188,21 +187,7 @@ void TowerView::setMounted(const std::array<bool, kUnitCount>& mounted) {
 }
 
 TowerView::Shown TowerView::now() const {
-    Shown shown;
-    const TowerState& state = server_.state();
-    for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
-        shown.lit[unit] = lightIsOn(state.lights()[unit], server_.lightElapsedMs());
-    }
-    const BuzzerSetting& buzzer = state.buzzer();
-    if (buzzer.code != 0 && buzzer.code <= kMaxBuzzerCode) {
-        const long long elapsed = server_.buzzerElapsedMs();
-        const Pulse* pulse = activePulse(kBuzzerPatterns[buzzer.code - 1u], elapsed);
-        const std::optional<int> left = buzzerRepeatsLeft(buzzer.code, buzzer.count, elapsed);
-        const std::uint8_t pitch = pulse != nullptr && pulse->toneB ? buzzer.pitchB : buzzer.pitchA;
-        shown.sounding = pulse != nullptr && left.value_or(1) > 0 && pitch != kPitchOffCode;
-        shown.toneB = pulse != nullptr && pulse->toneB;
-    }
-    return shown;
+    return server_.Timeline().LookAt(server_.NowMs());
 }
 
 // Cuts the view into bands: from the top to halfway between the first two

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tower/model/tower_state.h"
+#include "tower/model/tower_timeline.h"
 
 namespace qv::tower {
 
@@ -43,11 +44,7 @@ class TowerView : public QWidget {
     // What the tower shows, drawn in one piece: the picture, then each
     // unit's colour and pattern on its lens. The view's copied bands and
     // its captions must add up to exactly this.
-    struct Shown {
-        std::array<bool, kUnitCount> lit{};
-        bool sounding = false;
-        bool toneB = false;
-    };
+    using Shown = TowerLook;
     static void paintTower(QPainter& p, QSize size, const std::array<bool, kUnitCount>& mounted,
                            const Shown& shown);
     static void paintCaptions(QPainter& p, QSize size, const std::array<bool, kUnitCount>& mounted,

@@ -7,10 +7,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <limits>
 
 #include "tower/model/pattern_words.h"
-#include "tower/model/patterns.h"
 #include "tower/server/tower_server.h"
 #include "tower/sound/buzzer_sound.h"
 #include "tower/window/tower_settings.h"
@@ -90,7 +88,9 @@ TowerWindow::TowerWindow(const TowerServer& server, const QString& socketPath, B
     repaintSoon_.setSingleShot(true);
     repaintSoon_.setInterval(kFrameMs);
     connect(&repaintSoon_, &QTimer::timeout, this, &TowerWindow::redraw);
-    connect(&server, &TowerServer::stateChanged, this, &TowerWindow::onStateChanged);
+    connect(&server, &TowerServer::lightChanged, this, &TowerWindow::onTowerChanged);
+    connect(&server, &TowerServer::buzzerCommanded, this, &TowerWindow::onTowerChanged);
+    connect(&server, &TowerServer::buzzerEnded, this, &TowerWindow::onTowerChanged);
     connect(&server, &TowerServer::clientChanged, this, &TowerWindow::onClientChanged);
     connect(&sound, &BuzzerSound::problemChanged, this, &TowerWindow::onSoundProblem);
     onSoundProblem(sound.problem());
@@ -98,7 +98,7 @@ TowerWindow::TowerWindow(const TowerServer& server, const QString& socketPath, B
     onClientChanged(server.hasClient());
 }
 
-void TowerWindow::onStateChanged() {
+void TowerWindow::onTowerChanged() {
     if (!repaintSoon_.isActive()) {
         repaintSoon_.start();
     }
@@ -111,32 +111,13 @@ void TowerWindow::redraw() {
     scheduleNextEdge();
 }
 
-// The soonest edge of anything that blinks or beeps; nothing at all when
-// every light is dark or steady and the buzzer is silent or continuous.
 void TowerWindow::scheduleNextEdge() {
-    constexpr long long kNever = std::numeric_limits<long long>::max();
-    long long next = kNever;
-    const TowerState& state = server_.state();
-    for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
-        const std::uint8_t code = state.lights()[unit];
-        if (lightBlinks(code)) {
-            next =
-                std::min(next, msToNextEdge(kLightPatterns[code - 1u], server_.lightElapsedMs()));
-        }
-    }
-    const BuzzerSetting& buzzer = state.buzzer();
-    const bool steadyTone =
-        buzzer.code == static_cast<std::uint8_t>(BuzzerCode::Continuous) && buzzer.count == 0;
-    if (buzzer.code != 0 && buzzer.code <= kMaxBuzzerCode && !steadyTone) {
-        next = std::min(next,
-                        msToNextEdge(kBuzzerPatterns[buzzer.code - 1u], server_.buzzerElapsedMs()));
-    }
-    if (next == kNever) {
-        nextEdge_.stop();
-    } else {
+    if (const std::optional<long long> next = server_.Timeline().MsToNextEdge(server_.NowMs())) {
         // A millisecond late rather than early: the edge has then passed on
         // the server's millisecond clock too.
-        nextEdge_.start(static_cast<int>(next) + 1);
+        nextEdge_.start(static_cast<int>(*next) + 1);
+    } else {
+        nextEdge_.stop();
     }
 }
 
@@ -179,8 +160,8 @@ void TowerWindow::onSoundProblem(const QString& problem) {
 }
 
 void TowerWindow::refreshBuzzerText() {
-    const QString text =
-        QString::fromStdString(describeBuzzer(server_.state().buzzer(), server_.buzzerElapsedMs()));
+    const QString text = QString::fromStdString(describeBuzzer(
+        server_.state().buzzer(), server_.Timeline().BuzzerElapsedMs(server_.NowMs())));
     if (buzzerLabel_.text() != text) {
         buzzerLabel_.setText(text);
     }

@@ -35,7 +35,8 @@ class TowerWindow : public QWidget {
     void rememberPlace();
 
   private:
-    void onStateChanged();
+    // A light or the buzzer was told something, or a counted buzz ended.
+    void onTowerChanged();
     void onClientChanged(bool connected);
     void onMountChanged();
     void onSoundProblem(const QString& problem);
