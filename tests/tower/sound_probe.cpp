@@ -115,4 +115,19 @@ std::span<const std::int16_t> slice(std::span<const std::int16_t> samples, int r
     return samples.subspan(at(beginMs), at(endMs) - at(beginMs));
 }
 
+std::optional<double> firstSound(const Recording& r, double fromMs, double toMs) {
+    const auto part = slice(r.samples, r.sampleRate, fromMs, toMs);
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        if (part[i] != 0) {
+            return fromMs + static_cast<double>(i) * 1000.0 / r.sampleRate;
+        }
+    }
+    return std::nullopt;
+}
+
+double rmsOf(const Recording& r, double fromMs, double toMs) {
+    const auto part = slice(r.samples, r.sampleRate, fromMs, toMs);
+    return windowRms(part, r.sampleRate, static_cast<int>(toMs - fromMs))[0];
+}
+
 }  // namespace qv::tests

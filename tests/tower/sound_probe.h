@@ -32,4 +32,11 @@ double pitchNear(std::span<const std::int16_t> samples, int rate, double nearHz,
 std::span<const std::int16_t> slice(std::span<const std::int16_t> samples, int rate, double beginMs,
                                     double endMs);
 
+// The time of the first sample that sounds in [fromMs, toMs), in ms; empty if
+// none.
+std::optional<double> firstSound(const Recording& r, double fromMs, double toMs);
+
+// Root mean square of the samples in [fromMs, toMs), in sample units.
+double rmsOf(const Recording& r, double fromMs, double toMs);
+
 }  // namespace qv::tests

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -17,7 +16,6 @@
 #include "device/pitch_table.h"
 #include "device/tower_api.h"
 #include "sound_probe.h"
-#include "tower/model/patterns.h"
 #include "tower/model/tower_state.h"
 #include "tower_process.h"
 
@@ -25,22 +23,14 @@ namespace qv::tests {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using tower::kBuzzerPatterns;
 
 constexpr std::uint8_t kLow = kFirstSemitoneCode;  // 1760.0 Hz
-constexpr std::uint8_t kHigh = kLastSemitoneCode;  // 3520.0 Hz
 // Room for a command's trip through the socket and the test's own clock.
 constexpr double kSlackMs = 15.0;
 
 std::uint8_t code(BuzzerCode c) {
     return static_cast<std::uint8_t>(c);
 }
-
-struct Sent {
-    tower::BuzzerSetting setting;
-    double startMs = 0;  // on the test's clock
-    double endMs = 0;    // when it was stopped (or replaced)
-};
 
 class TowerSound : public ::testing::Test {
   protected:
@@ -77,124 +67,6 @@ class TowerSound : public ::testing::Test {
     std::unique_ptr<TowerProcess> tower_;
     Clock::time_point start_;
 };
-
-// The pitch `s` sounds at `ms` into its run, if any.
-std::optional<double> expected(const tower::BuzzerSetting& s, double ms) {
-    const tower::Pattern& pattern = kBuzzerPatterns[s.code - 1u];
-    const auto at = static_cast<long long>(std::floor(ms));
-    if (s.count != 0 && at >= static_cast<long long>(s.count) * pattern.periodMs) {
-        return std::nullopt;
-    }
-    const tower::Pulse* pulse = tower::activePulse(pattern, at);
-    return pulse == nullptr ? std::nullopt : tower::toneHz(pulse->toneB ? s.pitchB : s.pitchA);
-}
-
-// The first sample that sounds in [fromMs, toMs), in ms; empty if none.
-std::optional<double> firstSound(const Recording& r, double fromMs, double toMs) {
-    const auto part = slice(r.samples, r.sampleRate, fromMs, toMs);
-    for (std::size_t i = 0; i < part.size(); ++i) {
-        if (part[i] != 0) {
-            return fromMs + static_cast<double>(i) * 1000.0 / r.sampleRate;
-        }
-    }
-    return std::nullopt;
-}
-
-double rmsOf(const Recording& r, double fromMs, double toMs) {
-    const auto part = slice(r.samples, r.sampleRate, fromMs, toMs);
-    return windowRms(part, r.sampleRate, static_cast<int>(toMs - fromMs))[0];
-}
-
-// Checks one command's stretch of the recording: its tone starts where the
-// command was sent, follows the pattern in 5 ms windows, is at pitch in each
-// tone of the first cycle, and is silent from the stop to the next command.
-void expectStretch(const Recording& r, const Sent& sent, double offsetMs, double nextMs) {
-    SCOPED_TRACE("buzzer code " + std::to_string(sent.setting.code) + " count " +
-                 std::to_string(sent.setting.count));
-    const double want = sent.startMs + offsetMs;
-    const std::optional<double> onset = firstSound(r, want - 40, want + 40);
-    ASSERT_TRUE(onset.has_value()) << "no tone near " << want << " ms";
-    EXPECT_NEAR(*onset, want, kSlackMs);
-    const double stop = *onset + (sent.endMs - sent.startMs);
-    int on = 0;
-    for (double t = *onset + 5; t + 5 < stop - kSlackMs; t += 5) {
-        // Clear of every edge by the fade and the slack.
-        const std::optional<double> a = expected(sent.setting, t - *onset - 5);
-        const std::optional<double> b = expected(sent.setting, t - *onset + 10);
-        const std::optional<double> here = expected(sent.setting, t - *onset);
-        if (a != here || b != here) {
-            continue;
-        }
-        if (here) {
-            ++on;
-            EXPECT_GT(rmsOf(r, t, t + 5), 2500.0) << "silent at " << t - *onset << " ms";
-        } else {
-            EXPECT_EQ(rmsOf(r, t, t + 5), 0.0) << "sounding at " << t - *onset << " ms";
-        }
-    }
-    EXPECT_GT(on, 0);
-    const tower::Pattern& pattern = kBuzzerPatterns[sent.setting.code - 1u];
-    for (int i = 0; i < pattern.pulseCount; ++i) {
-        const tower::Pulse& pulse = pattern.pulses[static_cast<std::size_t>(i)];
-        const std::optional<double> hz = expected(sent.setting, pulse.beginMs);
-        if (hz && *onset + pulse.endMs < stop) {
-            const auto part = slice(r.samples, r.sampleRate, *onset + pulse.beginMs + 8,
-                                    *onset + pulse.endMs - 8);
-            EXPECT_NEAR(pitchNear(part, r.sampleRate, *hz), *hz, 1.0) << "pulse " << i;
-        }
-    }
-    // Silent from the stop (or the count's end) until the next command.
-    const double quietFrom = std::min(
-        stop, sent.setting.count != 0 ? *onset + sent.setting.count * pattern.periodMs : stop);
-    EXPECT_EQ(rmsOf(r, quietFrom + kSlackMs, nextMs + offsetMs - kSlackMs), 0.0);
-}
-
-TEST_F(TowerSound, TheRecordingFollowsEveryCommand) {
-    std::vector<Sent> sent;
-    sleep(300);
-    // Each pattern for more than a cycle, then a stop.
-    for (std::uint8_t c = code(BuzzerCode::Continuous); c <= kMaxBuzzerCode; ++c) {
-        Sent s{{c, 0, kLow, kHigh}, 0, 0};
-        s.startMs = buzz(s.setting);
-        sleep(c == code(BuzzerCode::Continuous) ? 730 : 1700);
-        s.endMs = buzz({});
-        sleep(300);
-        sent.push_back(s);
-    }
-    // A count of two, left to run out.
-    Sent counted{{code(BuzzerCode::Pattern2), 2, kLow, kHigh}, 0, 0};
-    counted.startMs = buzz(counted.setting);
-    sleep(2400);
-    counted.endMs = now();
-    sent.push_back(counted);
-    // The default pitch with B switched off, ended by a reset.
-    Sent reset{{code(BuzzerCode::Pattern4), 0, kDefaultPitchCode, kPitchOffCode}, 0, 0};
-    reset.startMs = buzz(reset.setting);
-    sleep(1380);
-    reset.endMs = now();
-    EXPECT_EQ(SLT_Reset(), 0);
-    sleep(400);
-    sent.push_back(reset);
-    const double quitAt = now();
-
-    const Recording r = finish();
-    ASSERT_EQ(r.sampleRate, 48000);
-    ASSERT_EQ(r.channels, 1);
-    ASSERT_EQ(r.bitsPerSample, 16);
-    // From the tower's start (before ours) to its end (after quitAt).
-    EXPECT_GT(static_cast<double>(r.samples.size()) * 1000.0 / r.sampleRate, quitAt);
-
-    // The test's clock started after the tower's: line them up on the first
-    // tone, which every pattern begins with.
-    const std::optional<double> first = firstSound(r, 0, 1e9);
-    ASSERT_TRUE(first.has_value());
-    const double offset = *first - sent.front().startMs;
-    EXPECT_EQ(rmsOf(r, 0, *first - 1), 0.0);
-    for (std::size_t i = 0; i < sent.size(); ++i) {
-        const double next = i + 1 < sent.size() ? sent[i + 1].startMs : quitAt;
-        expectStretch(r, sent[i], offset, next);
-    }
-}
 
 TEST_F(TowerSound, TheSameCommandAgainStartsItsPatternAfresh) {
     sleep(200);

@@ -5,10 +5,7 @@
 #include <QString>
 #include <QTimer>
 
-#include <cstdint>
-
-#include "tower/model/buzzer_synth.h"
-#include "tower/model/wav_file.h"
+#include "tower/model/buzzer_recording.h"
 #include "tower/sound/sound_output.h"
 
 namespace qv::tower {
@@ -26,7 +23,7 @@ class FileSoundOutput final : public SoundOutput {
     ~FileSoundOutput() override;
 
     // Empty when the file is open, else why not.
-    QString error() const { return QString::fromStdString(file_.error()); }
+    QString error() const { return QString::fromStdString(recording_.Error()); }
     void play(const BuzzerSetting& setting) override;
     void setMuted(bool muted) override;
     bool finish() override;
@@ -37,10 +34,8 @@ class FileSoundOutput final : public SoundOutput {
     void checkFile();
 
     QString path_;
-    WavFile file_;
-    BuzzerSynth synth_;
+    BuzzerRecording recording_;
     QElapsedTimer clock_;
-    std::int64_t written_ = 0;
     QTimer keepUp_;
     bool failed_ = false;
     bool finished_ = false;
