@@ -16,6 +16,7 @@
 #include "link/tower_protocol.h"
 #include "served_tower.h"
 #include "tower/server/tower_server.h"
+#include "tower/window/tower_painter.h"
 #include "tower/window/tower_view.h"
 
 namespace qv::tower {
@@ -72,12 +73,12 @@ class TowerViewTest : public ::testing::Test {
         QImage whole(view_.size() * ratio, QImage::Format_RGB32);
         whole.setDevicePixelRatio(ratio);
         QPainter p(&whole);
-        TowerView::Shown shown;
+        TowerLook shown;
         shown.lit = lit;
         shown.sounding = sounding;
-        TowerView::paintTower(p, view_.size(), mounted_, shown);
-        TowerView::paintCaptions(p, view_.size(), mounted_, tower_.server.state().lights(),
-                                 view_.font(), QRegion(view_.rect()));
+        PaintTower(p, view_.size(), mounted_, shown);
+        PaintCaptions(p, view_.size(), mounted_, tower_.server.state().lights(), view_.font(),
+                      QRegion(view_.rect()));
         return whole;
     }
 

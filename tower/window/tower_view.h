@@ -1,8 +1,4 @@
-// Paints the tower as it stands on the desk: the mounted units stacked on
-// the base, each lit or dark as its pattern says at this instant, its colour
-// and pattern written on the lens, and the buzzer's grille with sound waves
-// while it sounds.
-//
+// Shows the tower as it stands at this instant, painted by tower_painter.
 // The picture is made of horizontal bands, one per mounted unit and one for
 // the base. What a band shows depends only on a few things (its unit's light
 // and its neighbours', whose glow reaches into it; the buzzer for the base),
@@ -41,16 +37,6 @@ class TowerView : public QWidget {
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    // What the tower shows, drawn in one piece: the picture, then each
-    // unit's colour and pattern on its lens. The view's copied bands and
-    // its captions must add up to exactly this.
-    using Shown = TowerLook;
-    static void paintTower(QPainter& p, QSize size, const std::array<bool, kUnitCount>& mounted,
-                           const Shown& shown);
-    static void paintCaptions(QPainter& p, QSize size, const std::array<bool, kUnitCount>& mounted,
-                              const std::array<std::uint8_t, kUnitCount>& codes, const QFont& font,
-                              const QRegion& where);
-
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -72,9 +58,9 @@ class TowerView : public QWidget {
         std::optional<int> shownLook;
     };
 
-    Shown now() const;
+    TowerLook now() const;
     void layOut();
-    int lookIndex(const Band& band, const Shown& shown) const;
+    int lookIndex(const Band& band, const TowerLook& shown) const;
     const QPixmap& picture(Band& band, int look);
 
     const TowerServer& server_;
