@@ -58,7 +58,7 @@ class TowerViewTest : public ::testing::Test {
         }));
         // As at a pattern's edge: only what changed is painted again.
         view_.refresh();
-        QTest::qWait(30);
+        QCoreApplication::processEvents();
     }
 
     QImage onScreen() const {
@@ -140,7 +140,7 @@ TEST_F(TowerViewTest, RepaintedBandsAddUpToThePictureDrawnWhole) {
 TEST_F(TowerViewTest, NeighboursAreTheMountedUnits) {
     mounted_ = {true, false, true, false, true};
     view_.setMounted(mounted_);
-    QTest::qWait(30);
+    QCoreApplication::processEvents();
     for (std::size_t i = 0; i < kSteps.size(); ++i) {
         show(kSteps[i].first, kSteps[i].second);
         expectWhole(kSteps[i].first, kSteps[i].second, "step " + std::to_string(i));
