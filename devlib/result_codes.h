@@ -15,7 +15,7 @@ enum class Result : int {
     Disconnected = -7,  // the tower went away
 };
 
-constexpr int toInt(Result result) {
+constexpr int ToInt(Result result) {
     return static_cast<int>(result);
 }
 

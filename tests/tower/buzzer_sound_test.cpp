@@ -25,8 +25,8 @@ using link::Request;
 class PlayedOutput final : public SoundOutput {
   public:
     explicit PlayedOutput(std::vector<BuzzerSetting>& played) : played_(played) {}
-    void play(const BuzzerSetting& setting) override { played_.push_back(setting); }
-    void setMuted(bool) override {}
+    void Play(const BuzzerSetting& setting) override { played_.push_back(setting); }
+    void SetMuted(bool) override {}
 
   private:
     std::vector<BuzzerSetting>& played_;
@@ -45,18 +45,18 @@ Request Light(std::size_t unit, LightCode code) {
 
 class BuzzerSoundTest : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(tower_.start()); }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(tower_.Start()); }
 
     // Sends `requests`, then a light command that marks the end: the server
     // takes a client's frames in order, so once the mark shows, all came.
     void Send(const std::vector<Request>& requests) {
         for (const Request& request : requests) {
-            ASSERT_TRUE(tower_.client->send(request));
+            ASSERT_TRUE(tower_.client->Send(request));
         }
         const auto mark = static_cast<std::uint8_t>(++marks_ % 2 == 1 ? LightCode::Pattern4
                                                                       : LightCode::Pattern3);
-        ASSERT_TRUE(tower_.client->send(Request{Opcode::SetLight, {kUnitCode[4], mark, 0, 0}}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tower_.server.state().lights()[4] == mark; }));
+        ASSERT_TRUE(tower_.client->Send(Request{Opcode::SetLight, {kUnitCode[4], mark, 0, 0}}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tower_.server.State().Lights()[4] == mark; }));
     }
 
     tests::ServedTower tower_;
@@ -96,8 +96,8 @@ TEST_F(BuzzerSoundTest, EveryBuzzerCommandAndResetAndNothingElseReachesTheOutput
 // closed.
 TEST_F(BuzzerSoundTest, AClientThatLeavesChangesNothing) {
     ASSERT_NO_FATAL_FAILURE(Send({Buzzer(BuzzerCode::Continuous)}));
-    tower_.client->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !tower_.server.hasClient(); }));
+    tower_.client->Close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tower_.server.HasClient(); }));
     EXPECT_EQ(played_, (std::vector<BuzzerSetting>{{}, Played(BuzzerCode::Continuous)}));
 }
 

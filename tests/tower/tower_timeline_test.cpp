@@ -133,10 +133,10 @@ TEST(TowerTimeline, ACountedBuzzEndsExactlyAfterItsLastCycle) {
         TowerTimeline timeline;
         ASSERT_EQ(timeline.Apply(c.command, 0), Status::Ok);
         EXPECT_EQ(timeline.MsToBuzzerEnd(c.atMs), c.msToEnd);
-        const BuzzerSetting before = timeline.State().buzzer();
+        const BuzzerSetting before = timeline.State().Buzzer();
         const std::optional<BuzzerSetting> ended = timeline.EndRunOutBuzzer(c.atMs);
         EXPECT_EQ(ended.has_value(), c.ends);
-        EXPECT_EQ(timeline.State().buzzer(), c.ends ? BuzzerSetting{} : before);
+        EXPECT_EQ(timeline.State().Buzzer(), c.ends ? BuzzerSetting{} : before);
         if (ended) {
             EXPECT_EQ(*ended, before);
         }

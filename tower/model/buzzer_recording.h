@@ -19,7 +19,7 @@ class BuzzerRecording {
     explicit BuzzerRecording(const std::string& path);
 
     // Why the file could not be opened or written, or empty.
-    const std::string& Error() const { return file_.error(); }
+    const std::string& Error() const { return file_.Error(); }
     // Fills the file up to `elapsedNs` after the recording began.
     void CatchUp(std::int64_t elapsedNs);
     // Starts `setting` at `elapsedNs`; code 0 stops.
@@ -27,9 +27,9 @@ class BuzzerRecording {
     void SetMuted(bool muted, std::int64_t elapsedNs);
     // Nothing sounds now and nothing will until the next Play(): catching up
     // writes only silence, and can wait.
-    bool Idle() const { return synth_.idle(); }
+    bool Idle() const { return synth_.Idle(); }
     // Ends the file where it was last filled; false if anything failed.
-    bool Close() { return file_.close(); }
+    bool Close() { return file_.Close(); }
 
   private:
     WavFile file_;

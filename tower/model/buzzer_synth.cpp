@@ -14,7 +14,7 @@ namespace {
 // quarter and an eighth, a softened square wave. Both harmonics stay below
 // the Nyquist frequency for every pitch of the table at 44.1 kHz and up.
 // sin 3x and sin 5x come from sin x (Chebyshev), so only sin x is needed.
-double voice(double s) {
+double Voice(double s) {
     const double s2 = s * s;
     const double third = s * (3.0 - 4.0 * s2);
     const double fifth = s * (5.0 - 20.0 * s2 + 16.0 * s2 * s2);
@@ -22,7 +22,7 @@ double voice(double s) {
 }
 
 // A smooth ramp (smoothstep) from a linear position.
-double shaped(double gain) {
+double Shaped(double gain) {
     return gain * gain * (3.0 - 2.0 * gain);
 }
 
@@ -31,31 +31,31 @@ double shaped(double gain) {
 BuzzerSynth::BuzzerSynth(int sampleRate)
     : rate_(sampleRate), fadeStep_(1000.0 / (kFadeMs * sampleRate)) {}
 
-std::int64_t BuzzerSynth::msToSamples(long long ms) const {
+std::int64_t BuzzerSynth::MsToSamples(long long ms) const {
     return static_cast<std::int64_t>(ms) * rate_ / 1000;
 }
 
-void BuzzerSynth::play(const BuzzerSetting& setting) {
+void BuzzerSynth::Play(const BuzzerSetting& setting) {
     setting_ = setting;
     playing_ = setting.code != 0 && setting.code <= kMaxBuzzerCode;
     position_ = 0;
     if (playing_) {
-        periodSamples_ = msToSamples(kBuzzerPatterns[setting.code - 1u].periodMs);
+        periodSamples_ = MsToSamples(kBuzzerPatterns[setting.code - 1u].periodMs);
     }
 }
 
 // What should sound at the current position, and for how many samples more.
-BuzzerSynth::Target BuzzerSynth::target() const {
+BuzzerSynth::Target BuzzerSynth::CurrentTarget() const {
     const Pattern& pattern = kBuzzerPatterns[setting_.code - 1u];
     const std::int64_t phase = position_ % periodSamples_;
     std::int64_t until = periodSamples_;
     for (int i = 0; i < pattern.pulseCount; ++i) {
         const Pulse& pulse = pattern.pulses[static_cast<std::size_t>(i)];
-        const std::int64_t begin = msToSamples(pulse.beginMs);
-        const std::int64_t end = msToSamples(pulse.endMs);
+        const std::int64_t begin = MsToSamples(pulse.beginMs);
+        const std::int64_t end = MsToSamples(pulse.endMs);
         if (phase >= begin && phase < end) {
             const std::optional<double> hz =
-                toneHz(pulse.toneB ? setting_.pitchB : setting_.pitchA);
+                ToneHz(pulse.toneB ? setting_.pitchB : setting_.pitchA);
             return {hz.has_value(), hz.value_or(0.0), end - phase};
         }
         if (begin > phase) {
@@ -65,44 +65,44 @@ BuzzerSynth::Target BuzzerSynth::target() const {
     return {false, 0.0, until - phase};
 }
 
-void BuzzerSynth::cut() {
+void BuzzerSynth::Cut() {
     gain_ = 0.0;
     phase_ = 0.0;
 }
 
-void BuzzerSynth::skip(std::int64_t samples) {
-    cut();
-    advance(samples);
+void BuzzerSynth::Skip(std::int64_t samples) {
+    Cut();
+    Advance(samples);
 }
 
 // A counted pattern ends after its last cycle; an endless one never.
-std::optional<std::int64_t> BuzzerSynth::endSample() const {
+std::optional<std::int64_t> BuzzerSynth::EndSample() const {
     if (setting_.count == 0) {
         return std::nullopt;
     }
     return periodSamples_ * setting_.count;
 }
 
-void BuzzerSynth::advance(std::int64_t samples) {
+void BuzzerSynth::Advance(std::int64_t samples) {
     if (!playing_) {
         return;
     }
     position_ += samples;
-    if (const std::optional<std::int64_t> end = endSample(); end && position_ >= *end) {
+    if (const std::optional<std::int64_t> end = EndSample(); end && position_ >= *end) {
         playing_ = false;
     }
 }
 
-void BuzzerSynth::render(std::span<std::int16_t> out) {
+void BuzzerSynth::Render(std::span<std::int16_t> out) {
     while (!out.empty()) {
-        if (idle()) {
+        if (Idle()) {
             std::fill(out.begin(), out.end(), std::int16_t{0});
             return;
         }
         Target now{false, 0.0, static_cast<std::int64_t>(out.size())};
         if (playing_) {
-            now = target();
-            if (const std::optional<std::int64_t> end = endSample()) {
+            now = CurrentTarget();
+            if (const std::optional<std::int64_t> end = EndSample()) {
                 now.samples = std::min(now.samples, *end - position_);
             }
         }
@@ -128,7 +128,7 @@ void BuzzerSynth::render(std::span<std::int16_t> out) {
             double c = std::cos(kTurn * phase_);
             for (std::size_t i = 0; i < n; ++i) {
                 gain_ = on ? std::min(1.0, gain_ + fadeStep_) : std::max(0.0, gain_ - fadeStep_);
-                const double sample = kLevel * shaped(gain_) * voice(s);
+                const double sample = kLevel * Shaped(gain_) * Voice(s);
                 out[i] = static_cast<std::int16_t>(std::lrint(sample * 32767.0));
                 const double next = s * rotCos + c * rotSin;
                 c = c * rotCos - s * rotSin;
@@ -142,7 +142,7 @@ void BuzzerSynth::render(std::span<std::int16_t> out) {
             phase_ = 0.0;
         }
         out = out.subspan(n);
-        advance(static_cast<std::int64_t>(n));
+        Advance(static_cast<std::int64_t>(n));
     }
 }
 

@@ -27,26 +27,26 @@ class BuzzerSynth {
     // Starts `setting` from the beginning of its pattern at the next sample;
     // code 0 (or one past the table) stops. Either way the previous sound
     // ends at once (within one fade).
-    void play(const BuzzerSetting& setting);
-    void stop() { play(BuzzerSetting{}); }
+    void Play(const BuzzerSetting& setting);
+    void Stop() { Play(BuzzerSetting{}); }
     // Muted, the pattern keeps its time but nothing is heard.
-    void setMuted(bool muted) { muted_ = muted; }
-    bool muted() const { return muted_; }
+    void SetMuted(bool muted) { muted_ = muted; }
+    bool Muted() const { return muted_; }
 
     // The next samples of the stream.
-    void render(std::span<std::int16_t> out);
+    void Render(std::span<std::int16_t> out);
     // Drops what sounds now without a fade, for an output that has just
     // dropped what it had played: the pattern carries on, and its next tone
     // (or the one sounding now) fades in from silence.
-    void cut();
+    void Cut();
     // Moves on by `samples` as if they had been rendered muted (the fade-out
     // included), without computing them: for an output that plays nothing
     // while muted.
-    void skip(std::int64_t samples);
-    // Nothing sounds now and nothing will until the next play(): the output
+    void Skip(std::int64_t samples);
+    // Nothing sounds now and nothing will until the next Play(): the output
     // is silence from here on.
-    bool idle() const { return !playing_ && gain_ == 0.0; }
-    int sampleRate() const { return rate_; }
+    bool Idle() const { return !playing_ && gain_ == 0.0; }
+    int SampleRate() const { return rate_; }
 
   private:
     struct Target {
@@ -54,19 +54,19 @@ class BuzzerSynth {
         double hz = 0.0;
         std::int64_t samples = 0;  // how long it holds
     };
-    Target target() const;
+    Target CurrentTarget() const;
     // The sample at which the pattern ends, if it is counted.
-    std::optional<std::int64_t> endSample() const;
+    std::optional<std::int64_t> EndSample() const;
     // Moves the pattern on by `samples`, ending it after its last cycle.
-    void advance(std::int64_t samples);
-    std::int64_t msToSamples(long long ms) const;
+    void Advance(std::int64_t samples);
+    std::int64_t MsToSamples(long long ms) const;
 
     int rate_;
     double fadeStep_;
     BuzzerSetting setting_;
     bool playing_ = false;
     bool muted_ = false;
-    std::int64_t position_ = 0;  // samples since play()
+    std::int64_t position_ = 0;  // samples since Play()
     std::int64_t periodSamples_ = 1;
     double hz_ = 0.0;
     double phase_ = 0.0;  // in cycles, [0, 1)

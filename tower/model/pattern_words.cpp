@@ -6,14 +6,14 @@
 
 namespace qv::tower {
 
-std::string describeLight(std::uint8_t code) {
+std::string DescribeLight(std::uint8_t code) {
     if (code == 0 || code > kMaxLightCode) {
         return "off";
     }
     return std::string(kLightPatterns[code - 1u].name);
 }
 
-std::string describePitch(std::uint8_t code) {
+std::string DescribePitch(std::uint8_t code) {
     if (code == kPitchOffCode) {
         return "OFF";
     }
@@ -27,14 +27,14 @@ std::string describePitch(std::uint8_t code) {
     return text;
 }
 
-std::string describeBuzzer(const BuzzerSetting& buzzer, long long elapsedMs) {
+std::string DescribeBuzzer(const BuzzerSetting& buzzer, long long elapsedMs) {
     if (buzzer.code == 0 || buzzer.code > kMaxBuzzerCode) {
         return "Buzzer: off";
     }
     std::string text = "Buzzer: ";
     text += kBuzzerPatterns[buzzer.code - 1u].name;
-    text += ", A " + describePitch(buzzer.pitchA) + " / B " + describePitch(buzzer.pitchB) + ", ";
-    const std::optional<int> left = buzzerRepeatsLeft(buzzer.code, buzzer.count, elapsedMs);
+    text += ", A " + DescribePitch(buzzer.pitchA) + " / B " + DescribePitch(buzzer.pitchB) + ", ";
+    const std::optional<int> left = BuzzerRepeatsLeft(buzzer.code, buzzer.count, elapsedMs);
     if (!left) {
         text += "until stopped";
     } else {

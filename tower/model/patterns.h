@@ -52,7 +52,7 @@ inline constexpr int kDefaultTonePosition = 7;
 inline constexpr double kDefaultToneHz = kPitchTable[kDefaultTonePosition].hz;
 
 // The frequency a pitch code sounds at; empty for OFF.
-constexpr std::optional<double> toneHz(std::uint8_t code) {
+constexpr std::optional<double> ToneHz(std::uint8_t code) {
     if (code == kPitchOffCode) {
         return std::nullopt;
     }
@@ -60,7 +60,7 @@ constexpr std::optional<double> toneHz(std::uint8_t code) {
 }
 
 // The pulse active `elapsedMs` into a repeating pattern, if any.
-constexpr const Pulse* activePulse(const Pattern& pattern, long long elapsedMs) {
+constexpr const Pulse* ActivePulse(const Pattern& pattern, long long elapsedMs) {
     if (elapsedMs < 0) {
         return nullptr;
     }
@@ -76,7 +76,7 @@ constexpr const Pulse* activePulse(const Pattern& pattern, long long elapsedMs) 
 
 // Milliseconds from `elapsedMs` to the pattern's next edge: a pulse begins
 // or ends, or the cycle starts again. Always at least 1.
-constexpr long long msToNextEdge(const Pattern& pattern, long long elapsedMs) {
+constexpr long long MsToNextEdge(const Pattern& pattern, long long elapsedMs) {
     const long long phase = elapsedMs < 0 ? 0 : elapsedMs % pattern.periodMs;
     long long next = pattern.periodMs;
     for (int i = 0; i < pattern.pulseCount; ++i) {
@@ -91,21 +91,21 @@ constexpr long long msToNextEdge(const Pattern& pattern, long long elapsedMs) {
 }
 
 // Whether a light code blinks: dark, steady and unknown codes do not.
-constexpr bool lightBlinks(std::uint8_t code) {
+constexpr bool LightBlinks(std::uint8_t code) {
     return code > static_cast<std::uint8_t>(LightCode::Steady) && code <= kMaxLightCode;
 }
 
 // Code 0 is dark; codes past the table never reach here, the tower rejects them.
-constexpr bool lightIsOn(std::uint8_t code, long long elapsedMs) {
+constexpr bool LightIsOn(std::uint8_t code, long long elapsedMs) {
     if (code == 0 || code > kMaxLightCode) {
         return false;
     }
-    return activePulse(kLightPatterns[code - 1], elapsedMs) != nullptr;
+    return ActivePulse(kLightPatterns[code - 1], elapsedMs) != nullptr;
 }
 
 // How many more times a counted buzzer pattern plays; 0 once done. A count of
 // 0 means "until stopped" and is reported as empty.
-constexpr std::optional<int> buzzerRepeatsLeft(std::uint8_t code, std::uint8_t count,
+constexpr std::optional<int> BuzzerRepeatsLeft(std::uint8_t code, std::uint8_t count,
                                                long long elapsedMs) {
     if (count == 0 || code == 0 || code > kMaxBuzzerCode) {
         return std::nullopt;

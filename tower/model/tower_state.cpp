@@ -6,13 +6,13 @@ namespace qv::tower {
 
 using namespace qv::link;
 
-Status TowerState::apply(const Request& request) {
+Status TowerState::Apply(const Request& request) {
     const auto& a = request.args;
     switch (request.opcode) {
         case Opcode::Hello:
             return Status::Ok;
         case Opcode::Reset:
-            reset();
+            Reset();
             return Status::Ok;
         case Opcode::SetLight: {
             if (a[0] < kFirstUnitCode || a[0] >= kFirstUnitCode + kUnitCount ||
@@ -35,12 +35,12 @@ Status TowerState::apply(const Request& request) {
     return Status::BadFrame;
 }
 
-void TowerState::reset() {
+void TowerState::Reset() {
     lights_.fill(0);
     buzzer_ = BuzzerSetting{};
 }
 
-std::string logLine(const Request& request) {
+std::string LogLine(const Request& request) {
     const auto& a = request.args;
     const auto num = [](std::uint8_t v) { return std::to_string(static_cast<unsigned>(v)); };
     switch (request.opcode) {

@@ -27,13 +27,13 @@ struct BuzzerSetting {
 class TowerState {
   public:
     // Hello is accepted without a change; the server handles sessions.
-    link::Status apply(const link::Request& request);
-    void reset();
+    link::Status Apply(const link::Request& request);
+    void Reset();
 
-    const std::array<std::uint8_t, kUnitCount>& lights() const { return lights_; }
-    const BuzzerSetting& buzzer() const { return buzzer_; }
+    const std::array<std::uint8_t, kUnitCount>& Lights() const { return lights_; }
+    const BuzzerSetting& Buzzer() const { return buzzer_; }
     // A counted pattern ran out: the buzzer falls silent.
-    void stopBuzzer() { buzzer_ = BuzzerSetting{}; }
+    void StopBuzzer() { buzzer_ = BuzzerSetting{}; }
 
   private:
     std::array<std::uint8_t, kUnitCount> lights_{};
@@ -42,6 +42,6 @@ class TowerState {
 
 // The --log line for an accepted command, e.g. "light unit=10 code=3"; empty
 // for requests that change nothing.
-std::string logLine(const link::Request& request);
+std::string LogLine(const link::Request& request);
 
 }  // namespace qv::tower

@@ -11,7 +11,7 @@ using link::Request;
 using link::Status;
 
 Status TowerTimeline::Apply(const Request& request, long long nowMs) {
-    const Status status = state_.apply(request);
+    const Status status = state_.Apply(request);
     if (status != Status::Ok) {
         return status;
     }
@@ -37,7 +37,7 @@ Status TowerTimeline::Apply(const Request& request, long long nowMs) {
 
 bool TowerTimeline::AnyLightBlinksBesides(std::size_t commanded) const {
     for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
-        if (unit != commanded && lightBlinks(state_.lights()[unit])) {
+        if (unit != commanded && LightBlinks(state_.Lights()[unit])) {
             return true;
         }
     }
@@ -47,13 +47,13 @@ bool TowerTimeline::AnyLightBlinksBesides(std::size_t commanded) const {
 TowerLook TowerTimeline::LookAt(long long nowMs) const {
     TowerLook look;
     for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
-        look.lit[unit] = lightIsOn(state_.lights()[unit], LightElapsedMs(nowMs));
+        look.lit[unit] = LightIsOn(state_.Lights()[unit], LightElapsedMs(nowMs));
     }
-    const BuzzerSetting& buzzer = state_.buzzer();
+    const BuzzerSetting& buzzer = state_.Buzzer();
     if (buzzer.code != 0 && buzzer.code <= kMaxBuzzerCode) {
         const long long elapsed = BuzzerElapsedMs(nowMs);
-        const Pulse* pulse = activePulse(kBuzzerPatterns[buzzer.code - 1u], elapsed);
-        const std::optional<int> left = buzzerRepeatsLeft(buzzer.code, buzzer.count, elapsed);
+        const Pulse* pulse = ActivePulse(kBuzzerPatterns[buzzer.code - 1u], elapsed);
+        const std::optional<int> left = BuzzerRepeatsLeft(buzzer.code, buzzer.count, elapsed);
         const std::uint8_t pitch = pulse != nullptr && pulse->toneB ? buzzer.pitchB : buzzer.pitchA;
         look.sounding = pulse != nullptr && left.value_or(1) > 0 && pitch != kPitchOffCode;
         look.toneB = pulse != nullptr && pulse->toneB;
@@ -66,23 +66,24 @@ TowerLook TowerTimeline::LookAt(long long nowMs) const {
 std::optional<long long> TowerTimeline::MsToNextEdge(long long nowMs) const {
     std::optional<long long> next;
     const auto consider = [&next](long long ms) { next = std::min(next.value_or(ms), ms); };
-    for (const std::uint8_t code : state_.lights()) {
-        if (lightBlinks(code)) {
-            consider(msToNextEdge(kLightPatterns[code - 1u], LightElapsedMs(nowMs)));
+    for (const std::uint8_t code : state_.Lights()) {
+        if (LightBlinks(code)) {
+            consider(qv::tower::MsToNextEdge(kLightPatterns[code - 1u], LightElapsedMs(nowMs)));
         }
     }
-    const BuzzerSetting& buzzer = state_.buzzer();
+    const BuzzerSetting& buzzer = state_.Buzzer();
     const bool steadyTone =
         buzzer.code == static_cast<std::uint8_t>(BuzzerCode::Continuous) && buzzer.count == 0;
     if (buzzer.code != 0 && buzzer.code <= kMaxBuzzerCode && !steadyTone) {
-        consider(msToNextEdge(kBuzzerPatterns[buzzer.code - 1u], BuzzerElapsedMs(nowMs)));
+        consider(
+            qv::tower::MsToNextEdge(kBuzzerPatterns[buzzer.code - 1u], BuzzerElapsedMs(nowMs)));
     }
     return next;
 }
 
 std::optional<long long> TowerTimeline::MsToBuzzerEnd(long long nowMs) const {
-    const BuzzerSetting& buzzer = state_.buzzer();
-    if (!buzzerRepeatsLeft(buzzer.code, buzzer.count, BuzzerElapsedMs(nowMs))) {
+    const BuzzerSetting& buzzer = state_.Buzzer();
+    if (!BuzzerRepeatsLeft(buzzer.code, buzzer.count, BuzzerElapsedMs(nowMs))) {
         return std::nullopt;
     }
     const long long endMs = static_cast<long long>(buzzer.count) *
@@ -91,13 +92,13 @@ std::optional<long long> TowerTimeline::MsToBuzzerEnd(long long nowMs) const {
 }
 
 std::optional<BuzzerSetting> TowerTimeline::EndRunOutBuzzer(long long nowMs) {
-    const BuzzerSetting buzzer = state_.buzzer();
+    const BuzzerSetting buzzer = state_.Buzzer();
     const std::optional<int> left =
-        buzzerRepeatsLeft(buzzer.code, buzzer.count, BuzzerElapsedMs(nowMs));
+        BuzzerRepeatsLeft(buzzer.code, buzzer.count, BuzzerElapsedMs(nowMs));
     if (!left || *left != 0) {
         return std::nullopt;
     }
-    state_.stopBuzzer();
+    state_.StopBuzzer();
     return buzzer;
 }
 

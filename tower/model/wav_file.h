@@ -15,25 +15,25 @@ namespace qv::tower {
 
 class WavFile {
   public:
-    // Creates (or truncates) `path`; check ok() and error().
+    // Creates (or truncates) `path`; check Ok() and Error().
     WavFile(const std::string& path, int sampleRate);
-    ~WavFile() { close(); }
+    ~WavFile() { Close(); }
     WavFile(const WavFile&) = delete;
     WavFile& operator=(const WavFile&) = delete;
 
-    bool ok() const { return fd_.valid() && error_.empty(); }
+    bool Ok() const { return fd_.valid() && error_.empty(); }
     // Why the file could not be opened or written ("File too large"), or empty.
-    const std::string& error() const { return error_; }
-    // Appends samples; after a failed write it stops and ok() turns false.
-    void write(std::span<const std::int16_t> samples);
+    const std::string& Error() const { return error_; }
+    // Appends samples; after a failed write it stops and Ok() turns false.
+    void Write(std::span<const std::int16_t> samples);
     // Closes the file; false if anything failed since it was opened.
-    bool close();
+    bool Close();
 
   private:
-    void fail();
+    void Fail();
     // Writes `bytes` at the end; false on failure, with what did land counted.
-    bool append(std::span<const std::uint8_t> bytes);
-    bool writeHeader();
+    bool Append(std::span<const std::uint8_t> bytes);
+    bool WriteHeader();
 
     UniqueFd fd_;
     std::string error_;

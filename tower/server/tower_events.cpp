@@ -17,7 +17,7 @@ constexpr std::string_view kRefusalWords[] = {"other_user", "bad_frame", "no_ses
 
 // A JSON string. Paths are bytes: anything that is not UTF-8 becomes U+FFFD,
 // so every line stays valid JSON.
-std::string quoted(std::string_view text) {
+std::string Quoted(std::string_view text) {
     const QByteArray utf8 =
         QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUtf8();
     std::string out = "\"";
@@ -36,26 +36,26 @@ std::string quoted(std::string_view text) {
     return out + '"';
 }
 
-std::string number(long long value) {
+std::string Number(long long value) {
     return std::to_string(value);
 }
 
 template <typename T>
-std::string numberOrNull(const std::optional<T>& value) {
-    return value ? number(static_cast<long long>(*value)) : "null";
+std::string NumberOrNull(const std::optional<T>& value) {
+    return value ? Number(static_cast<long long>(*value)) : "null";
 }
 
-std::string peerFields(int connection, std::optional<pid_t> pid) {
-    return ",\"conn\":" + number(connection) + ",\"pid\":" + numberOrNull(pid);
+std::string PeerFields(int connection, std::optional<pid_t> pid) {
+    return ",\"conn\":" + Number(connection) + ",\"pid\":" + NumberOrNull(pid);
 }
 
 // The buzzer pattern's word as qvusb-ctl spells it.
-std::string_view buzzerWord(std::uint8_t code) {
+std::string_view BuzzerWord(std::uint8_t code) {
     return qv::kBuzzerPatterns[code <= kMaxBuzzerCode ? code : 0].word;
 }
 
-std::string hz(std::uint8_t pitchCode) {
-    const std::optional<double> tone = toneHz(pitchCode);
+std::string Hz(std::uint8_t pitchCode) {
+    const std::optional<double> tone = ToneHz(pitchCode);
     if (!tone) {
         return "null";
     }
@@ -64,9 +64,9 @@ std::string hz(std::uint8_t pitchCode) {
     return text;
 }
 
-std::string buzzerFields(const BuzzerSetting& buzzer) {
-    return ",\"pattern\":" + quoted(buzzerWord(buzzer.code)) + ",\"code\":" + number(buzzer.code) +
-           ",\"count\":" + number(buzzer.count);
+std::string BuzzerFields(const BuzzerSetting& buzzer) {
+    return ",\"pattern\":" + Quoted(BuzzerWord(buzzer.code)) + ",\"code\":" + Number(buzzer.code) +
+           ",\"count\":" + Number(buzzer.count);
 }
 
 }  // namespace
@@ -79,7 +79,7 @@ void TowerEvents::Closer::operator()(std::FILE* file) const {
 
 TowerEvents::TowerEvents() : start_(std::chrono::steady_clock::now()) {}
 
-bool TowerEvents::open(const std::string& where, std::string& error) {
+bool TowerEvents::Open(const std::string& where, std::string& error) {
     if (where == "-") {
         file_.reset(stdout);
         return true;
@@ -94,15 +94,15 @@ bool TowerEvents::open(const std::string& where, std::string& error) {
     return true;
 }
 
-void TowerEvents::write(std::string_view kind, const std::string& fields) {
+void TowerEvents::Write(std::string_view kind, const std::string& fields) {
     if (!file_) {
         return;
     }
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - start_)
                         .count();
-    const std::string line = "{\"seq\":" + number(static_cast<long long>(++seq_)) +
-                             ",\"t_ms\":" + number(ms) + ",\"event\":" + quoted(kind) + fields +
+    const std::string line = "{\"seq\":" + Number(static_cast<long long>(++seq_)) +
+                             ",\"t_ms\":" + Number(ms) + ",\"event\":" + Quoted(kind) + fields +
                              "}\n";
     if (std::fwrite(line.data(), 1, line.size(), file_.get()) != line.size() ||
         std::fflush(file_.get()) != 0) {
@@ -114,50 +114,50 @@ void TowerEvents::write(std::string_view kind, const std::string& fields) {
     }
 }
 
-void TowerEvents::listening(std::string_view socketPath) {
-    write("listening", ",\"socket\":" + quoted(socketPath));
+void TowerEvents::Listening(std::string_view socketPath) {
+    Write("listening", ",\"socket\":" + Quoted(socketPath));
 }
 
-void TowerEvents::connected(int connection, std::optional<pid_t> pid) {
-    write("connected", peerFields(connection, pid));
+void TowerEvents::Connected(int connection, std::optional<pid_t> pid) {
+    Write("connected", PeerFields(connection, pid));
 }
 
-void TowerEvents::disconnected(int connection, std::optional<pid_t> pid) {
-    write("disconnected", peerFields(connection, pid));
+void TowerEvents::Disconnected(int connection, std::optional<pid_t> pid) {
+    Write("disconnected", PeerFields(connection, pid));
 }
 
-void TowerEvents::opened(int connection, std::optional<pid_t> pid) {
-    write("open", peerFields(connection, pid));
+void TowerEvents::Opened(int connection, std::optional<pid_t> pid) {
+    Write("open", PeerFields(connection, pid));
 }
 
-void TowerEvents::closed(int connection, std::optional<pid_t> pid) {
-    write("close", peerFields(connection, pid));
+void TowerEvents::Closed(int connection, std::optional<pid_t> pid) {
+    Write("close", PeerFields(connection, pid));
 }
 
-void TowerEvents::refused(Refusal why, std::optional<int> connection, std::optional<pid_t> pid) {
-    write("refused", ",\"reason\":" + quoted(kRefusalWords[static_cast<std::size_t>(why)]) +
-                         ",\"conn\":" + numberOrNull(connection) + ",\"pid\":" + numberOrNull(pid));
+void TowerEvents::Refused(Refusal why, std::optional<int> connection, std::optional<pid_t> pid) {
+    Write("refused", ",\"reason\":" + Quoted(kRefusalWords[static_cast<std::size_t>(why)]) +
+                         ",\"conn\":" + NumberOrNull(connection) + ",\"pid\":" + NumberOrNull(pid));
 }
 
-void TowerEvents::reset() {
-    write("reset", {});
+void TowerEvents::Reset() {
+    Write("reset", {});
 }
 
-void TowerEvents::light(std::uint8_t unitCode, std::uint8_t code) {
+void TowerEvents::Light(std::uint8_t unitCode, std::uint8_t code) {
     const auto unit = static_cast<std::size_t>(unitCode - kFirstUnitCode);
-    write("light", ",\"unit\":" + quoted(kColorWords[unit]) + ",\"unit_code\":" + number(unitCode) +
-                       ",\"pattern\":" + quoted(qv::kLightPatterns[code].word) +
-                       ",\"code\":" + number(code));
+    Write("light", ",\"unit\":" + Quoted(kColorWords[unit]) + ",\"unit_code\":" + Number(unitCode) +
+                       ",\"pattern\":" + Quoted(qv::kLightPatterns[code].word) +
+                       ",\"code\":" + Number(code));
 }
 
-void TowerEvents::buzzer(const BuzzerSetting& buzzer) {
-    write("buzzer", buzzerFields(buzzer) + ",\"pitch_a_code\":" + number(buzzer.pitchA) +
-                        ",\"pitch_a_hz\":" + hz(buzzer.pitchA) + ",\"pitch_b_code\":" +
-                        number(buzzer.pitchB) + ",\"pitch_b_hz\":" + hz(buzzer.pitchB));
+void TowerEvents::Buzzer(const BuzzerSetting& buzzer) {
+    Write("buzzer", BuzzerFields(buzzer) + ",\"pitch_a_code\":" + Number(buzzer.pitchA) +
+                        ",\"pitch_a_hz\":" + Hz(buzzer.pitchA) + ",\"pitch_b_code\":" +
+                        Number(buzzer.pitchB) + ",\"pitch_b_hz\":" + Hz(buzzer.pitchB));
 }
 
-void TowerEvents::buzzerDone(const BuzzerSetting& buzzer) {
-    write("buzzer_done", buzzerFields(buzzer));
+void TowerEvents::BuzzerDone(const BuzzerSetting& buzzer) {
+    Write("buzzer_done", BuzzerFields(buzzer));
 }
 
 }  // namespace qv::tower

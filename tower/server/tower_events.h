@@ -35,23 +35,23 @@ class TowerEvents {
 
     // Starts the record in `where` ("-" for standard output), replacing an
     // older file; false with the reason when it cannot be written.
-    bool open(const std::string& where, std::string& error);
+    bool Open(const std::string& where, std::string& error);
 
     // `connection` numbers the tower's connections from 1; `pid` is the
     // peer's process as the kernel recorded it, when known.
-    void listening(std::string_view socketPath);
-    void connected(int connection, std::optional<pid_t> pid);
-    void disconnected(int connection, std::optional<pid_t> pid);
-    void opened(int connection, std::optional<pid_t> pid);
-    void closed(int connection, std::optional<pid_t> pid);
-    void refused(Refusal why, std::optional<int> connection, std::optional<pid_t> pid);
-    void reset();
-    void light(std::uint8_t unitCode, std::uint8_t code);
-    void buzzer(const BuzzerSetting& buzzer);
-    void buzzerDone(const BuzzerSetting& buzzer);
+    void Listening(std::string_view socketPath);
+    void Connected(int connection, std::optional<pid_t> pid);
+    void Disconnected(int connection, std::optional<pid_t> pid);
+    void Opened(int connection, std::optional<pid_t> pid);
+    void Closed(int connection, std::optional<pid_t> pid);
+    void Refused(Refusal why, std::optional<int> connection, std::optional<pid_t> pid);
+    void Reset();
+    void Light(std::uint8_t unitCode, std::uint8_t code);
+    void Buzzer(const BuzzerSetting& buzzer);
+    void BuzzerDone(const BuzzerSetting& buzzer);
 
   private:
-    void write(std::string_view kind, const std::string& fields);
+    void Write(std::string_view kind, const std::string& fields);
 
     struct Closer {
         void operator()(std::FILE* file) const;

@@ -4,7 +4,7 @@
 
 namespace qv::tower {
 
-void TowerLog::line(std::string_view text) const {
+void TowerLog::Line(std::string_view text) const {
     if (!enabled_) {
         return;
     }

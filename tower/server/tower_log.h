@@ -9,7 +9,7 @@ namespace qv::tower {
 class TowerLog {
   public:
     explicit TowerLog(bool enabled) : enabled_(enabled) {}
-    void line(std::string_view text) const;
+    void Line(std::string_view text) const;
 
   private:
     bool enabled_;

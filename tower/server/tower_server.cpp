@@ -28,7 +28,7 @@ constexpr qint64 kMaxUnreadReplyBytes = 64 * 1024;
 
 // True when the peer has closed its end, even if its last bytes are still
 // unread: the event loop may not have noticed yet.
-bool hungUp(const QLocalSocket& socket) {
+bool HungUp(const QLocalSocket& socket) {
     const auto fd = socket.socketDescriptor();
     if (fd < 0) {
         return true;
@@ -39,7 +39,7 @@ bool hungUp(const QLocalSocket& socket) {
 
 // True when the peer has sent nothing, not even bytes the event loop has yet
 // to read.
-bool silent(const QLocalSocket& socket) {
+bool Silent(const QLocalSocket& socket) {
     const auto fd = socket.socketDescriptor();
     if (fd < 0 || socket.bytesAvailable() > 0) {
         return false;
@@ -54,10 +54,10 @@ TowerServer::TowerServer(TowerLog log, TowerEvents* events)
     : log_(log), events_(events != nullptr ? *events : noEvents_) {
     clock_.start();
     server_.setMaxPendingConnections(static_cast<int>(kMaxPeers));
-    connect(&server_, &QLocalServer::newConnection, this, &TowerServer::acceptPending);
+    connect(&server_, &QLocalServer::newConnection, this, &TowerServer::AcceptPending);
     buzzerEnd_.setSingleShot(true);
     buzzerEnd_.setTimerType(Qt::PreciseTimer);
-    connect(&buzzerEnd_, &QTimer::timeout, this, &TowerServer::onBuzzerEnd);
+    connect(&buzzerEnd_, &QTimer::timeout, this, &TowerServer::OnBuzzerEnd);
 }
 
 TowerServer::~TowerServer() {
@@ -69,16 +69,16 @@ TowerServer::~TowerServer() {
             peer->socket->disconnect(this);
         }
         if (peer.get() == active_) {
-            events_.closed(peer->id, peer->pid);
+            events_.Closed(peer->id, peer->pid);
         }
         if (!peer->ended) {
-            events_.disconnected(peer->id, peer->pid);
+            events_.Disconnected(peer->id, peer->pid);
         }
     }
     server_.close();
 }
 
-bool TowerServer::listen(const QString& path, QString& error) {
+bool TowerServer::Listen(const QString& path, QString& error) {
     // No socket options: Qt then binds the path itself, so it can never
     // replace a socket another tower bound in the meantime. The umask decides
     // the new socket's mode, so it is narrowed for the bind alone.
@@ -92,20 +92,20 @@ bool TowerServer::listen(const QString& path, QString& error) {
     return true;
 }
 
-bool TowerServer::idle() const {
+bool TowerServer::Idle() const {
     return !buzzerEnd_.isActive() && std::all_of(peers_.begin(), peers_.end(),
                                                  [](const auto& peer) { return peer->closing; });
 }
 
-void TowerServer::acceptPending() {
+void TowerServer::AcceptPending() {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
         const int fd = static_cast<int>(socket->socketDescriptor());
-        const std::optional<pid_t> pid = link::peerPid(fd);
-        if (!link::peerIsUser(fd, ::getuid())) {
+        const std::optional<pid_t> pid = link::PeerPid(fd);
+        if (!link::PeerIsUser(fd, ::getuid())) {
             // Someone else reached our socket; they get nothing from it. A
             // flood of them is told about once.
-            log_.line("client of another user refused");
-            events_.refused(Refusal::OtherUser, std::nullopt, pid);
+            log_.Line("client of another user refused");
+            events_.Refused(Refusal::OtherUser, std::nullopt, pid);
             if (!toldOfStrangers_) {
                 toldOfStrangers_ = true;
                 std::fprintf(stderr,
@@ -115,12 +115,12 @@ void TowerServer::acceptPending() {
             socket->deleteLater();
             continue;
         }
-        if (!hasFreeSlot()) {
+        if (!HasFreeSlot()) {
             // Connections that say nothing must not shut out one that will:
             // the oldest that has not greeted gives way, a silent one first.
-            if (Peer* const oldest = oldestUngreeted()) {
-                events_.refused(Refusal::NoGreeting, oldest->id, oldest->pid);
-                cutOff(*oldest);
+            if (Peer* const oldest = OldestUngreeted()) {
+                events_.Refused(Refusal::NoGreeting, oldest->id, oldest->pid);
+                CutOff(*oldest);
             } else {
                 socket->abort();
                 socket->deleteLater();
@@ -133,22 +133,22 @@ void TowerServer::acceptPending() {
         peer->pid = pid;
         Peer* const raw = peer.get();
         peers_.push_back(std::move(peer));
-        events_.connected(raw->id, raw->pid);
-        emit activityChanged();
-        connect(socket, &QLocalSocket::readyRead, this, [this, raw] { readFrom(*raw); });
-        connect(socket, &QLocalSocket::disconnected, this, [this, raw] { drop(*raw); });
+        events_.Connected(raw->id, raw->pid);
+        emit ActivityChanged();
+        connect(socket, &QLocalSocket::readyRead, this, [this, raw] { ReadFrom(*raw); });
+        connect(socket, &QLocalSocket::disconnected, this, [this, raw] { Drop(*raw); });
         raw->greetingDeadline.setSingleShot(true);
         raw->greetingDeadline.setInterval(kGreetingTimeoutMs);
         connect(&raw->greetingDeadline, &QTimer::timeout, this, [this, raw] {
             if (raw != active_) {
-                events_.refused(Refusal::NoGreeting, raw->id, raw->pid);
-                cutOff(*raw);
+                events_.Refused(Refusal::NoGreeting, raw->id, raw->pid);
+                CutOff(*raw);
             }
         });
         raw->greetingDeadline.start();
         // Bytes may have arrived with the connection itself.
         if (socket->bytesAvailable() > 0) {
-            readFrom(*raw);
+            ReadFrom(*raw);
         }
     }
 }
@@ -157,7 +157,7 @@ void TowerServer::acceptPending() {
 // whose far end has gone count as free at once, even if the event loop has
 // not reported their end yet (a burst of short connections, or a backlog that
 // piled up while the tower was stopped).
-bool TowerServer::hasFreeSlot() {
+bool TowerServer::HasFreeSlot() {
     const auto open = [this] {
         return std::count_if(peers_.begin(), peers_.end(),
                              [](const auto& peer) { return !peer->closing; });
@@ -166,21 +166,21 @@ bool TowerServer::hasFreeSlot() {
         return true;
     }
     for (const auto& peer : peers_) {
-        if (!peer->closing && hungUp(*peer->socket)) {
-            cutOff(*peer);
+        if (!peer->closing && HungUp(*peer->socket)) {
+            CutOff(*peer);
         }
     }
     return static_cast<std::size_t>(open()) < kMaxPeers;
 }
 
 // In the order they came: a silent one if there is one, else any.
-TowerServer::Peer* TowerServer::oldestUngreeted() const {
+TowerServer::Peer* TowerServer::OldestUngreeted() const {
     Peer* oldest = nullptr;
     for (const auto& peer : peers_) {
         if (peer->closing || peer.get() == active_) {
             continue;
         }
-        if (!peer->spoke && silent(*peer->socket)) {
+        if (!peer->spoke && Silent(*peer->socket)) {
             return peer.get();
         }
         if (oldest == nullptr) {
@@ -190,7 +190,7 @@ TowerServer::Peer* TowerServer::oldestUngreeted() const {
     return oldest;
 }
 
-void TowerServer::readFrom(Peer& peer) {
+void TowerServer::ReadFrom(Peer& peer) {
     while (!peer.closing && peer.socket->bytesAvailable() > 0) {
         const QByteArray bytes = peer.socket->read(4096);
         peer.spoke = true;
@@ -198,73 +198,73 @@ void TowerServer::readFrom(Peer& peer) {
                                            static_cast<std::size_t>(bytes.size()));
         std::optional<DecodedRequest> frame;
         while (!rest.empty() && !peer.closing) {
-            rest = rest.subspan(peer.assembler.feed(rest, frame));
+            rest = rest.subspan(peer.assembler.Feed(rest, frame));
             if (frame) {
-                handle(peer, *frame);
+                Handle(peer, *frame);
             }
         }
     }
 }
 
-void TowerServer::handle(Peer& peer, const DecodedRequest& frame) {
+void TowerServer::Handle(Peer& peer, const DecodedRequest& frame) {
     if (frame.error != DecodeError::None) {
-        events_.refused(Refusal::BadFrame, peer.id, peer.pid);
-        reply(peer, frame.request.opcode, Status::BadFrame);
+        events_.Refused(Refusal::BadFrame, peer.id, peer.pid);
+        SendReply(peer, frame.request.opcode, Status::BadFrame);
         return;
     }
     const Request& request = frame.request;
     if (request.opcode == Opcode::Hello) {
-        greet(peer);
+        Greet(peer);
         return;
     }
     if (&peer != active_) {
-        events_.refused(Refusal::NoSession, peer.id, peer.pid);
-        reply(peer, request.opcode, Status::NoSession);
+        events_.Refused(Refusal::NoSession, peer.id, peer.pid);
+        SendReply(peer, request.opcode, Status::NoSession);
         return;
     }
     const Status status = timeline_.Apply(request, NowMs());
     if (status == Status::Ok) {
         if (request.opcode == Opcode::SetLight) {
-            events_.light(request.args[0], request.args[1]);
+            events_.Light(request.args[0], request.args[1]);
         } else if (request.opcode == Opcode::SetBuzzer) {
-            events_.buzzer(state().buzzer());
+            events_.Buzzer(State().Buzzer());
         } else {
-            events_.reset();
+            events_.Reset();
         }
-        armBuzzerEnd();
-        log_.line(logLine(request));
+        ArmBuzzerEnd();
+        log_.Line(LogLine(request));
         if (request.opcode == Opcode::SetLight) {
-            emit lightChanged(static_cast<std::size_t>(request.args[0] - kFirstUnitCode));
+            emit LightChanged(static_cast<std::size_t>(request.args[0] - kFirstUnitCode));
         } else {
             if (request.opcode == Opcode::Reset) {
                 for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
-                    emit lightChanged(unit);
+                    emit LightChanged(unit);
                 }
             }
-            emit buzzerCommanded();
+            emit BuzzerCommanded();
         }
     }
-    reply(peer, request.opcode, status);
+    SendReply(peer, request.opcode, status);
 }
 
-void TowerServer::greet(Peer& peer) {
+void TowerServer::Greet(Peer& peer) {
     if (active_ == &peer) {
-        reply(peer, Opcode::Hello, Status::Ok);
+        SendReply(peer, Opcode::Hello, Status::Ok);
         return;
     }
     // A client that just went away and came back must not find itself busy.
-    if (active_ != nullptr && hungUp(*active_->socket)) {
-        cutOff(*active_);
+    if (active_ != nullptr && HungUp(*active_->socket)) {
+        CutOff(*active_);
     }
     if (active_ != nullptr) {
-        events_.refused(Refusal::Busy, peer.id, peer.pid);
-        reply(peer, Opcode::Hello, Status::Busy);
-        log_.line("client busy-rejected");
+        events_.Refused(Refusal::Busy, peer.id, peer.pid);
+        SendReply(peer, Opcode::Hello, Status::Busy);
+        log_.Line("client busy-rejected");
         peer.closing = true;
         peer.greetingDeadline.stop();
         peer.socket->disconnectFromServer();
-        scheduleSweep();
-        emit activityChanged();
+        ScheduleSweep();
+        emit ActivityChanged();
         return;
     }
     // All said before the answer: a client that has already gone ends its
@@ -272,62 +272,62 @@ void TowerServer::greet(Peer& peer) {
     // its start.
     active_ = &peer;
     peer.greetingDeadline.stop();
-    log_.line("client connected");
-    events_.opened(peer.id, peer.pid);
-    emit clientChanged(true);
-    reply(peer, Opcode::Hello, Status::Ok);
+    log_.Line("client connected");
+    events_.Opened(peer.id, peer.pid);
+    emit ClientChanged(true);
+    SendReply(peer, Opcode::Hello, Status::Ok);
 }
 
-void TowerServer::reply(Peer& peer, Opcode opcode, Status status) {
+void TowerServer::SendReply(Peer& peer, Opcode opcode, Status status) {
     if (peer.closing) {
         return;
     }
-    const Frame frame = encodeReply(Reply{opcode, status});
+    const Frame frame = EncodeReply(Reply{opcode, status});
     peer.socket->write(reinterpret_cast<const char*>(frame.data()), frame.size());
     // Answer now rather than after the next repaint: the client is waiting.
     peer.socket->flush();
     if (peer.socket->bytesToWrite() > kMaxUnreadReplyBytes) {
-        cutOff(peer);
+        CutOff(peer);
     }
 }
 
 // The connection is over: its slot is free from now on, and the peer itself
 // goes as soon as control is back in the event loop, never from inside one of
 // its own signals.
-void TowerServer::drop(Peer& peer) {
+void TowerServer::Drop(Peer& peer) {
     peer.closing = true;
     peer.greetingDeadline.stop();
     if (active_ == &peer) {
         active_ = nullptr;
-        log_.line("client disconnected");
-        events_.closed(peer.id, peer.pid);
-        emit clientChanged(false);
+        log_.Line("client disconnected");
+        events_.Closed(peer.id, peer.pid);
+        emit ClientChanged(false);
     }
     if (!peer.ended) {
         peer.ended = true;
-        events_.disconnected(peer.id, peer.pid);
-        emit activityChanged();
+        events_.Disconnected(peer.id, peer.pid);
+        emit ActivityChanged();
     }
-    scheduleSweep();
+    ScheduleSweep();
 }
 
 // Ends a connection from this side.
-void TowerServer::cutOff(Peer& peer) {
-    drop(peer);
+void TowerServer::CutOff(Peer& peer) {
+    Drop(peer);
     peer.socket->abort();
 }
 
-void TowerServer::scheduleSweep() {
+void TowerServer::ScheduleSweep() {
     if (sweepPending_) {
         return;
     }
     sweepPending_ = true;
-    QMetaObject::invokeMethod(this, &TowerServer::sweep, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &TowerServer::Sweep, Qt::QueuedConnection);
 }
 
 // Removes the peers whose connection has ended. One still sending its last
 // bytes (a busy answer) stays until its socket reports the end.
-void TowerServer::sweep() {
+void TowerServer::Sweep() {
     sweepPending_ = false;
     std::erase_if(peers_, [this](const std::unique_ptr<Peer>& peer) {
         if (!peer->closing || peer->socket->state() != QLocalSocket::UnconnectedState) {
@@ -340,7 +340,7 @@ void TowerServer::sweep() {
 }
 
 // A counted buzzer stops by itself; the timer is set for that moment only.
-void TowerServer::armBuzzerEnd() {
+void TowerServer::ArmBuzzerEnd() {
     const bool wasArmed = buzzerEnd_.isActive();
     if (const std::optional<long long> endMs = timeline_.MsToBuzzerEnd(NowMs())) {
         // Never 0 ms: a timer that woke early and was set again for no time
@@ -350,19 +350,19 @@ void TowerServer::armBuzzerEnd() {
         buzzerEnd_.stop();
     }
     if (buzzerEnd_.isActive() != wasArmed) {
-        emit activityChanged();
+        emit ActivityChanged();
     }
 }
 
-void TowerServer::onBuzzerEnd() {
+void TowerServer::OnBuzzerEnd() {
     if (const std::optional<BuzzerSetting> ended = timeline_.EndRunOutBuzzer(NowMs())) {
-        log_.line("buzzer done");
-        events_.buzzerDone(*ended);
-        emit buzzerEnded();
-        emit activityChanged();
+        log_.Line("buzzer done");
+        events_.BuzzerDone(*ended);
+        emit BuzzerEnded();
+        emit ActivityChanged();
         return;
     }
-    armBuzzerEnd();  // woken early: for the time left
+    ArmBuzzerEnd();  // woken early: for the time left
 }
 
 }  // namespace qv::tower

@@ -37,29 +37,29 @@ class TowerServer : public QObject {
 
     // Binds the socket, usable by this user only whatever the umask; false
     // with a message when that fails.
-    bool listen(const QString& path, QString& error);
+    bool Listen(const QString& path, QString& error);
 
-    const TowerState& state() const { return timeline_.State(); }
+    const TowerState& State() const { return timeline_.State(); }
     // What the tower was told and from when; ask it at NowMs().
     const TowerTimeline& Timeline() const { return timeline_; }
     // The server's monotonic clock, on which the timeline runs.
     long long NowMs() const { return clock_.elapsed(); }
-    bool hasClient() const { return active_ != nullptr; }
+    bool HasClient() const { return active_ != nullptr; }
     // True while nothing is under way: no connection open and no counted
-    // buzz still sounding. activityChanged() tells when that may change.
-    bool idle() const;
+    // buzz still sounding. ActivityChanged() tells when that may change.
+    bool Idle() const;
 
   signals:
     // A light command changed (or kept) this unit's code; a reset tells of
     // every unit.
-    void lightChanged(std::size_t unit);
+    void LightChanged(std::size_t unit);
     // A buzzer command or a reset: the buzzer's pattern starts afresh, even
     // when its setting stays the same.
-    void buzzerCommanded();
+    void BuzzerCommanded();
     // A counted buzzer pattern ran out: the buzzer fell silent.
-    void buzzerEnded();
-    void clientChanged(bool connected);
-    void activityChanged();
+    void BuzzerEnded();
+    void ClientChanged(bool connected);
+    void ActivityChanged();
 
   private:
     struct Peer {
@@ -73,19 +73,19 @@ class TowerServer : public QObject {
         bool ended = false;    // its end is recorded
     };
 
-    void acceptPending();
-    bool hasFreeSlot();
-    Peer* oldestUngreeted() const;
-    void readFrom(Peer& peer);
-    void handle(Peer& peer, const link::DecodedRequest& frame);
-    void greet(Peer& peer);
-    void reply(Peer& peer, link::Opcode opcode, link::Status status);
-    void drop(Peer& peer);
-    void cutOff(Peer& peer);
-    void scheduleSweep();
-    void sweep();
-    void armBuzzerEnd();
-    void onBuzzerEnd();
+    void AcceptPending();
+    bool HasFreeSlot();
+    Peer* OldestUngreeted() const;
+    void ReadFrom(Peer& peer);
+    void Handle(Peer& peer, const link::DecodedRequest& frame);
+    void Greet(Peer& peer);
+    void SendReply(Peer& peer, link::Opcode opcode, link::Status status);
+    void Drop(Peer& peer);
+    void CutOff(Peer& peer);
+    void ScheduleSweep();
+    void Sweep();
+    void ArmBuzzerEnd();
+    void OnBuzzerEnd();
 
     TowerLog log_;
     TowerEvents noEvents_;

@@ -22,19 +22,19 @@ class BuzzerSound : public QObject {
   public:
     BuzzerSound(TowerServer& server, std::unique_ptr<SoundOutput> output);
 
-    void setMuted(bool muted);
+    void SetMuted(bool muted);
     // Why nothing can be heard, or empty.
-    const QString& problem() const { return problem_; }
+    const QString& Problem() const { return problem_; }
     // Ends the sound for good; false when sound that was to be kept (a
     // recording) was lost.
-    bool finish() { return output_->finish(); }
+    bool Finish() { return output_->Finish(); }
 
   signals:
-    void problemChanged(const QString& problem);
+    void ProblemChanged(const QString& problem);
 
   private:
-    void onBuzzerCommanded();
-    void onUnavailable(const QString& why);
+    void OnBuzzerCommanded();
+    void OnUnavailable(const QString& why);
 
     TowerServer& server_;
     std::unique_ptr<SoundOutput> output_;

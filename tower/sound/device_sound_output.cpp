@@ -49,10 +49,10 @@ class SoundWorker {
   public:
     explicit SoundWorker(std::function<void(const QString&)> onFail) : onFail_(std::move(onFail)) {}
 
-    void open() {
+    void Open() {
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
         if (device.isNull()) {
-            fail(QStringLiteral("no audio output device"));
+            Fail(QStringLiteral("no audio output device"));
             return;
         }
         QAudioFormat format;
@@ -63,62 +63,62 @@ class SoundWorker {
             format = device.preferredFormat();
             format.setSampleFormat(QAudioFormat::Int16);
             if (!device.isFormatSupported(format)) {
-                fail(QStringLiteral("the audio output takes no 16-bit samples"));
+                Fail(QStringLiteral("the audio output takes no 16-bit samples"));
                 return;
             }
         }
         synth_ = BuzzerSynth(format.sampleRate());
-        synth_.setMuted(muted_);
+        synth_.SetMuted(muted_);
         channels_ = format.channelCount();
         bufferBytes_ = format.bytesForDuration(kBufferMs * 1000);
         // Silence written for twice the buffer: by then the last fade has
         // left both the stream and the card.
         silenceToClose_ = format.framesForDuration(2 * kBufferMs * 1000);
         sink_ = std::make_unique<QAudioSink>(device, format);
-        restart();
+        Restart();
     }
 
-    void play(const BuzzerSetting& setting) {
-        keepMutedTime();
-        synth_.play(setting);
-        restart();
+    void Play(const BuzzerSetting& setting) {
+        KeepMutedTime();
+        synth_.Play(setting);
+        Restart();
     }
 
-    void setMuted(bool muted) {
+    void SetMuted(bool muted) {
         if (muted == muted_) {
             return;
         }
-        keepMutedTime();
+        KeepMutedTime();
         muted_ = muted;
-        synth_.setMuted(muted);
-        restart();
+        synth_.SetMuted(muted);
+        Restart();
     }
 
     // After the thread's events ran: the audio system may have dropped the
     // stream (its server gone).
-    void check() {
+    void Check() {
         if (sink_ && io_ != nullptr) {
             const QAudio::Error error = sink_->error();
             if (error == QAudio::OpenError || error == QAudio::FatalError ||
                 error == QAudio::IOError) {
-                fail(QString::fromLatin1(kRefused));
+                Fail(QString::fromLatin1(kRefused));
             }
         }
     }
 
     // When the stream next wants topping up; empty while none is open.
-    std::optional<Clock::time_point> nextFeed() const {
+    std::optional<Clock::time_point> NextFeed() const {
         return io_ != nullptr ? std::optional(nextFeed_) : std::nullopt;
     }
 
-    void feedIfDue() {
+    void FeedIfDue() {
         if (io_ != nullptr && Clock::now() >= nextFeed_) {
-            feed();
+            Feed();
         }
     }
 
-    void close() {
-        stopStream();
+    void Close() {
+        StopStream();
         sink_.reset();
     }
 
@@ -127,14 +127,14 @@ class SoundWorker {
     // starts a fresh one. The audio system ends the old stream where it is,
     // without a fade; the fresh one fades in from silence rather than start
     // mid-wave (and a stop has nothing left to play).
-    void restart() {
-        stopStream();
-        synth_.cut();
-        if (muted_ && !synth_.idle()) {
+    void Restart() {
+        StopStream();
+        synth_.Cut();
+        if (muted_ && !synth_.Idle()) {
             mutedClock_.start();
             mutedSamples_ = 0;
         }
-        if (!sink_ || failed_ || muted_ || synth_.idle()) {
+        if (!sink_ || failed_ || muted_ || synth_.Idle()) {
             return;
         }
         // Asked for every time: the sink keeps what the audio system granted
@@ -142,14 +142,14 @@ class SoundWorker {
         sink_->setBufferSize(bufferBytes_);
         io_ = sink_->start();
         if (io_ == nullptr) {
-            fail(QString::fromLatin1(kRefused));
+            Fail(QString::fromLatin1(kRefused));
             return;
         }
         silentFrames_ = 0;
-        feed();
+        Feed();
     }
 
-    void stopStream() {
+    void StopStream() {
         if (io_ != nullptr) {
             io_ = nullptr;
             sink_->stop();  // closes the stream: what it held is dropped
@@ -158,23 +158,23 @@ class SoundWorker {
 
     // While muted nothing is rendered; the synth is moved on by the time
     // that passed, so the pattern is where it should be when heard again.
-    void keepMutedTime() {
+    void KeepMutedTime() {
         if (!muted_ || !mutedClock_.isValid()) {
             return;
         }
         const std::int64_t due =
-            mutedClock_.nsecsElapsed() / 1000 * synth_.sampleRate() / 1'000'000;
-        synth_.skip(due - mutedSamples_);
+            mutedClock_.nsecsElapsed() / 1000 * synth_.SampleRate() / 1'000'000;
+        synth_.Skip(due - mutedSamples_);
         mutedSamples_ = due;
     }
 
     // Fills what the stream has room for, straight from the synth; closes
     // the stream once everything that sounded has been played out.
-    void feed() {
+    void Feed() {
         nextFeed_ = Clock::now() + kFeedPeriod;
         const auto frames = static_cast<std::size_t>(sink_->bytesFree() / (2 * channels_));
         mono_.resize(frames);
-        synth_.render(mono_);
+        synth_.Render(mono_);
         frames_.resize(frames * static_cast<std::size_t>(channels_));
         for (std::size_t i = 0; i < frames_.size(); ++i) {
             frames_[i] = mono_[i / static_cast<std::size_t>(channels_)];
@@ -182,21 +182,21 @@ class SoundWorker {
         io_->write(reinterpret_cast<const char*>(frames_.data()),
                    static_cast<qint64>(frames_.size() * sizeof(std::int16_t)));
         if (sink_->error() == QAudio::IOError) {
-            fail(QString::fromLatin1(kRefused));
+            Fail(QString::fromLatin1(kRefused));
             return;
         }
-        silentFrames_ = synth_.idle() ? silentFrames_ + static_cast<qint64>(frames) : 0;
+        silentFrames_ = synth_.Idle() ? silentFrames_ + static_cast<qint64>(frames) : 0;
         if (silentFrames_ >= silenceToClose_) {
-            stopStream();  // nothing more to hear: no wake-ups until the next command
+            StopStream();  // nothing more to hear: no wake-ups until the next command
         }
     }
 
-    void fail(const QString& why) {
+    void Fail(const QString& why) {
         if (failed_) {
             return;
         }
         failed_ = true;
-        stopStream();
+        StopStream();
         onFail_(why);
     }
 
@@ -217,7 +217,7 @@ class SoundWorker {
     bool failed_ = false;
 };
 
-DeviceSoundOutput::DeviceSoundOutput() : thread_(QThread::create([this] { run(); })) {
+DeviceSoundOutput::DeviceSoundOutput() : thread_(QThread::create([this] { Run(); })) {
     thread_->setObjectName(QStringLiteral("sound"));
     // The thread starts once the event loop runs, after the window is up: a
     // second thread busy while the main one still sets up its session bus
@@ -234,15 +234,15 @@ DeviceSoundOutput::~DeviceSoundOutput() {
     thread_->wait();
 }
 
-void DeviceSoundOutput::play(const BuzzerSetting& setting) {
-    post([setting](SoundWorker& w) { w.play(setting); });
+void DeviceSoundOutput::Play(const BuzzerSetting& setting) {
+    Post([setting](SoundWorker& w) { w.Play(setting); });
 }
 
-void DeviceSoundOutput::setMuted(bool muted) {
-    post([muted](SoundWorker& w) { w.setMuted(muted); });
+void DeviceSoundOutput::SetMuted(bool muted) {
+    Post([muted](SoundWorker& w) { w.SetMuted(muted); });
 }
 
-void DeviceSoundOutput::post(Command command) {
+void DeviceSoundOutput::Post(Command command) {
     {
         const std::lock_guard lock(mutex_);
         commands_.push_back(std::move(command));
@@ -250,17 +250,17 @@ void DeviceSoundOutput::post(Command command) {
     wake_.notify_one();
 }
 
-void DeviceSoundOutput::run() {
+void DeviceSoundOutput::Run() {
     SoundWorker worker([this](const QString& why) {
         QMetaObject::invokeMethod(
-            this, [this, why] { emit unavailable(why); }, Qt::QueuedConnection);
+            this, [this, why] { emit Unavailable(why); }, Qt::QueuedConnection);
     });
-    worker.open();
+    worker.Open();
     QAbstractEventDispatcher* const events = QThread::currentThread()->eventDispatcher();
     std::unique_lock lock(mutex_);
     for (;;) {
         const auto ready = [this] { return quit_ || !commands_.empty(); };
-        if (const std::optional<Clock::time_point> next = worker.nextFeed()) {
+        if (const std::optional<Clock::time_point> next = worker.NextFeed()) {
             wake_.wait_until(lock, *next, ready);
         } else {
             wake_.wait(lock, ready);
@@ -273,15 +273,15 @@ void DeviceSoundOutput::run() {
         if (events != nullptr) {
             events->processEvents(QEventLoop::AllEvents);
         }
-        worker.check();
+        worker.Check();
         for (const Command& command : commands) {
             command(worker);
         }
         if (quit) {
-            worker.close();
+            worker.Close();
             return;
         }
-        worker.feedIfDue();
+        worker.FeedIfDue();
         lock.lock();
     }
 }

@@ -28,13 +28,13 @@ class DeviceSoundOutput final : public SoundOutput {
     DeviceSoundOutput();
     ~DeviceSoundOutput() override;
 
-    void play(const BuzzerSetting& setting) override;
-    void setMuted(bool muted) override;
+    void Play(const BuzzerSetting& setting) override;
+    void SetMuted(bool muted) override;
 
   private:
     using Command = std::function<void(SoundWorker&)>;
-    void post(Command command);
-    void run();  // the sound thread
+    void Post(Command command);
+    void Run();  // the sound thread
 
     std::mutex mutex_;
     std::condition_variable wake_;

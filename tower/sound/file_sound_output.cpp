@@ -7,57 +7,57 @@ FileSoundOutput::FileSoundOutput(const QString& path)
     clock_.start();
     keepUp_.setInterval(200);
     connect(&keepUp_, &QTimer::timeout, this, [this] {
-        catchUp();
-        keepUp();
+        CatchUp();
+        KeepUp();
     });
 }
 
 FileSoundOutput::~FileSoundOutput() {
-    finish();
+    Finish();
 }
 
-void FileSoundOutput::play(const BuzzerSetting& setting) {
+void FileSoundOutput::Play(const BuzzerSetting& setting) {
     recording_.Play(setting, clock_.nsecsElapsed());
-    checkFile();
-    keepUp();
+    CheckFile();
+    KeepUp();
 }
 
-void FileSoundOutput::setMuted(bool muted) {
+void FileSoundOutput::SetMuted(bool muted) {
     recording_.SetMuted(muted, clock_.nsecsElapsed());
-    checkFile();
+    CheckFile();
 }
 
-bool FileSoundOutput::finish() {
+bool FileSoundOutput::Finish() {
     if (!finished_) {
-        catchUp();
+        CatchUp();
         finished_ = true;
         keepUp_.stop();
         recording_.Close();
-        checkFile();
+        CheckFile();
     }
     return !failed_;
 }
 
-void FileSoundOutput::catchUp() {
+void FileSoundOutput::CatchUp() {
     if (failed_ || finished_) {
         return;
     }
     recording_.CatchUp(clock_.nsecsElapsed());
-    checkFile();
+    CheckFile();
 }
 
 // Says once that the recording ended early, and why.
-void FileSoundOutput::checkFile() {
+void FileSoundOutput::CheckFile() {
     if (!failed_ && !recording_.Error().empty()) {
         failed_ = true;
         keepUp_.stop();
-        emit unavailable(tr("cannot write %1: %2").arg(path_, error()));
+        emit Unavailable(tr("cannot write %1: %2").arg(path_, Error()));
     }
 }
 
 // While silence is all there is to write, no timer runs: the next command
 // (or the end) fills the gap.
-void FileSoundOutput::keepUp() {
+void FileSoundOutput::KeepUp() {
     if (recording_.Idle() || failed_) {
         keepUp_.stop();
     } else if (!keepUp_.isActive()) {

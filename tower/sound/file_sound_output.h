@@ -10,11 +10,11 @@
 
 namespace qv::tower {
 
-// Writes exactly what would be played, from construction until finish() (or
+// Writes exactly what would be played, from construction until Finish() (or
 // destruction), as 16-bit mono PCM at 48 kHz. The file follows the monotonic
 // clock: on each command (and every 200 ms while something sounds) it is
 // filled up to now, so a command lands in the file at the moment it arrived.
-// The first failed write ends the recording, said once through unavailable().
+// The first failed write ends the recording, said once through Unavailable().
 class FileSoundOutput final : public SoundOutput {
     Q_OBJECT
 
@@ -23,15 +23,15 @@ class FileSoundOutput final : public SoundOutput {
     ~FileSoundOutput() override;
 
     // Empty when the file is open, else why not.
-    QString error() const { return QString::fromStdString(recording_.Error()); }
-    void play(const BuzzerSetting& setting) override;
-    void setMuted(bool muted) override;
-    bool finish() override;
+    QString Error() const { return QString::fromStdString(recording_.Error()); }
+    void Play(const BuzzerSetting& setting) override;
+    void SetMuted(bool muted) override;
+    bool Finish() override;
 
   private:
-    void catchUp();
-    void keepUp();
-    void checkFile();
+    void CatchUp();
+    void KeepUp();
+    void CheckFile();
 
     QString path_;
     BuzzerRecording recording_;

@@ -16,16 +16,16 @@ class SoundOutput : public QObject {
 
   public:
     // Starts `setting` now; code 0 stops at once.
-    virtual void play(const BuzzerSetting& setting) = 0;
-    virtual void setMuted(bool muted) = 0;
+    virtual void Play(const BuzzerSetting& setting) = 0;
+    virtual void SetMuted(bool muted) = 0;
     // Ends the output for good; false when sound that was to be kept (a
     // recording) was lost.
-    virtual bool finish() { return true; }
+    virtual bool Finish() { return true; }
 
   signals:
     // The output cannot sound (no device, refused, a write failed); the
     // tower carries on silently.
-    void unavailable(const QString& why);
+    void Unavailable(const QString& why);
 };
 
 }  // namespace qv::tower

@@ -24,7 +24,7 @@ constexpr std::array<std::array<int, 6>, kUnitCount> kUnitRgb{{
     {250, 252, 255, 135, 140, 148},  // clear
 }};
 
-UnitLook unitLook(std::size_t unit) {
+UnitLook LookOf(std::size_t unit) {
     const auto& c = kUnitRgb.at(unit);
     return {QColor(c[0], c[1], c[2]), QColor(c[3], c[4], c[5])};
 }
@@ -44,13 +44,13 @@ static_assert(kGlowReachY + 1 < 1.5 * kUnitPitch);
 
 // The captions' plate on the lens, dark enough for light text on any lens,
 // lit or dark.
-QRectF plateOf(const QRectF& body) {
+QRectF PlateOf(const QRectF& body) {
     return body.adjusted(14, 10, -14, -10);
 }
 
 // The light a lit unit throws on its surroundings; painted before any unit
 // so it never veils a neighbour.
-void paintGlow(QPainter& p, const QRectF& body, const UnitLook& look) {
+void PaintGlow(QPainter& p, const QRectF& body, const UnitLook& look) {
     QRadialGradient glow(body.center(), body.width() * 0.95);
     QColor halo = look.lit;
     halo.setAlpha(120);
@@ -62,7 +62,7 @@ void paintGlow(QPainter& p, const QRectF& body, const UnitLook& look) {
     p.drawEllipse(body.center(), body.width() * 0.95, kGlowReachY);
 }
 
-void paintUnit(QPainter& p, const QRectF& body, const UnitLook& look, bool lit) {
+void PaintUnit(QPainter& p, const QRectF& body, const UnitLook& look, bool lit) {
     QLinearGradient lens(body.topLeft(), body.topRight());
     const QColor base = lit ? look.lit : look.dark;
     lens.setColorAt(0.0, base.darker(lit ? 115 : 130));
@@ -78,10 +78,10 @@ void paintUnit(QPainter& p, const QRectF& body, const UnitLook& look, bool lit) 
     }
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 150));
-    p.drawRoundedRect(plateOf(body), 5, 5);
+    p.drawRoundedRect(PlateOf(body), 5, 5);
 }
 
-void paintRing(QPainter& p, const QRectF& ring) {
+void PaintRing(QPainter& p, const QRectF& ring) {
     QLinearGradient metal(ring.topLeft(), ring.topRight());
     metal.setColorAt(0.0, QColor(70, 72, 76));
     metal.setColorAt(0.4, QColor(170, 172, 178));
@@ -91,7 +91,7 @@ void paintRing(QPainter& p, const QRectF& ring) {
     p.drawRect(ring);
 }
 
-void paintBase(QPainter& p, const QRectF& base, bool sounding, bool toneB) {
+void PaintBase(QPainter& p, const QRectF& base, bool sounding, bool toneB) {
     QLinearGradient shell(base.topLeft(), base.topRight());
     shell.setColorAt(0.0, QColor(28, 28, 30));
     shell.setColorAt(0.4, QColor(75, 76, 80));
@@ -130,11 +130,11 @@ void paintBase(QPainter& p, const QRectF& base, bool sounding, bool toneB) {
     }
 }
 
-QString captionOf(std::size_t unit, std::uint8_t code) {
+QString CaptionOf(std::size_t unit, std::uint8_t code) {
     return QStringLiteral("%1\n%2").arg(
         QString::fromUtf8(kColorWords[unit].data(),
                           static_cast<qsizetype>(kColorWords[unit].size())),
-        QString::fromStdString(describeLight(code)));
+        QString::fromStdString(DescribeLight(code)));
 }
 
 }  // namespace
@@ -175,7 +175,7 @@ void PaintTower(QPainter& p, QSize size, const std::array<bool, kUnitCount>& mou
     // Every glow first, so none veils a neighbouring unit.
     for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
         if (scene.bodies[unit] && shown.lit[unit]) {
-            paintGlow(p, *scene.bodies[unit], unitLook(unit));
+            PaintGlow(p, *scene.bodies[unit], LookOf(unit));
         }
     }
 
@@ -191,11 +191,11 @@ void PaintTower(QPainter& p, QSize size, const std::array<bool, kUnitCount>& mou
 
     for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
         if (const std::optional<QRectF>& body = scene.bodies[unit]) {
-            paintRing(p, QRectF(left, body->top() - kRingHeight, kTowerWidth, kRingHeight));
-            paintUnit(p, *body, unitLook(unit), shown.lit[unit]);
+            PaintRing(p, QRectF(left, body->top() - kRingHeight, kTowerWidth, kRingHeight));
+            PaintUnit(p, *body, LookOf(unit), shown.lit[unit]);
         }
     }
-    paintBase(p, scene.base, shown.sounding, shown.toneB);
+    PaintBase(p, scene.base, shown.sounding, shown.toneB);
 }
 
 void PaintCaptions(QPainter& p, QSize size, const std::array<bool, kUnitCount>& mounted,
@@ -207,7 +207,7 @@ void PaintCaptions(QPainter& p, QSize size, const std::array<bool, kUnitCount>& 
         const std::optional<QRectF>& body = scene.bodies[unit];
         if (body && where.intersects(body->toAlignedRect())) {
             p.setPen(codes[unit] == 0 ? QColor(190, 194, 200) : QColor(250, 250, 252));
-            p.drawText(plateOf(*body), Qt::AlignCenter, captionOf(unit, codes[unit]));
+            p.drawText(PlateOf(*body), Qt::AlignCenter, CaptionOf(unit, codes[unit]));
         }
     }
 }

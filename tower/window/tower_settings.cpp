@@ -6,7 +6,7 @@ namespace qv::tower {
 
 namespace {
 
-QString settingsPath() {
+QString SettingsPath() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QStringLiteral("/qvusb-virtual-tower/qvusb-virtual-tower.conf");
 }
@@ -16,18 +16,18 @@ const QString kPositionKey = QStringLiteral("window/position");
 
 }  // namespace
 
-TowerSettings::TowerSettings() : settings_(settingsPath(), QSettings::IniFormat) {}
+TowerSettings::TowerSettings() : settings_(SettingsPath(), QSettings::IniFormat) {}
 
-bool TowerSettings::soundOn() const {
+bool TowerSettings::SoundOn() const {
     return settings_.value(kSoundKey, true).toBool();
 }
 
-void TowerSettings::setSoundOn(bool on) {
+void TowerSettings::SetSoundOn(bool on) {
     settings_.setValue(kSoundKey, on);
     settings_.sync();
 }
 
-std::optional<QPoint> TowerSettings::windowPosition() const {
+std::optional<QPoint> TowerSettings::WindowPosition() const {
     const QVariant value = settings_.value(kPositionKey);
     if (!value.isValid() || !value.canConvert<QPoint>()) {
         return std::nullopt;
@@ -35,7 +35,7 @@ std::optional<QPoint> TowerSettings::windowPosition() const {
     return value.toPoint();
 }
 
-void TowerSettings::setWindowPosition(QPoint position) {
+void TowerSettings::SetWindowPosition(QPoint position) {
     settings_.setValue(kPositionKey, position);
     settings_.sync();
 }

@@ -14,10 +14,10 @@ class TowerSettings {
   public:
     TowerSettings();
 
-    bool soundOn() const;
-    void setSoundOn(bool on);
-    std::optional<QPoint> windowPosition() const;
-    void setWindowPosition(QPoint position);
+    bool SoundOn() const;
+    void SetSoundOn(bool on);
+    std::optional<QPoint> WindowPosition() const;
+    void SetWindowPosition(QPoint position);
 
   private:
     QSettings settings_;

@@ -17,21 +17,21 @@ TowerView::TowerView(const TowerServer& server, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TowerView::setMounted(const std::array<bool, kUnitCount>& mounted) {
+void TowerView::SetMounted(const std::array<bool, kUnitCount>& mounted) {
     mounted_ = mounted;
-    layOut();
+    LayOut();
     updateGeometry();
     update();
 }
 
-TowerLook TowerView::now() const {
+TowerLook TowerView::Now() const {
     return server_.Timeline().LookAt(server_.NowMs());
 }
 
 // Cuts the view into bands: from the top to halfway between the first two
 // units, on between each pair of units, and the base from half a unit below
 // the lowest unit's centre to the bottom. The old pictures no longer fit.
-void TowerView::layOut() {
+void TowerView::LayOut() {
     const TowerScene scene = SceneFor(size(), mounted_);
     std::vector<std::size_t> stack;
     for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
@@ -67,7 +67,7 @@ void TowerView::layOut() {
     bands_.push_back(std::move(base));
 }
 
-int TowerView::lookIndex(const Band& band, const TowerLook& shown) const {
+int TowerView::LookIndex(const Band& band, const TowerLook& shown) const {
     int look = 0;
     for (std::size_t i = 0; i < band.units.size(); ++i) {
         if (band.units[i] && shown.lit[*band.units[i]]) {
@@ -81,7 +81,7 @@ int TowerView::lookIndex(const Band& band, const TowerLook& shown) const {
     return look;
 }
 
-const QPixmap& TowerView::picture(Band& band, int look) {
+const QPixmap& TowerView::Picture(Band& band, int look) {
     QPixmap& made = band.looks.at(static_cast<std::size_t>(look));
     if (!made.isNull()) {
         return made;
@@ -107,15 +107,15 @@ const QPixmap& TowerView::picture(Band& band, int look) {
     QPainter p(&made);
     p.translate(-band.area.topLeft());
     PaintTower(p, size(), mounted_, shown);
-    PaintCaptions(p, size(), mounted_, server_.state().lights(), font(), QRegion(band.area));
+    PaintCaptions(p, size(), mounted_, server_.State().Lights(), font(), QRegion(band.area));
     return made;
 }
 
-void TowerView::refresh() {
-    const TowerLook next = now();
+void TowerView::Refresh() {
+    const TowerLook next = Now();
     QRect changed;
     for (const Band& band : bands_) {
-        if (band.shownLook != lookIndex(band, next)) {
+        if (band.shownLook != LookIndex(band, next)) {
             changed |= band.area;
         }
     }
@@ -134,16 +134,16 @@ QSize TowerView::minimumSizeHint() const {
 
 void TowerView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    layOut();
+    LayOut();
 }
 
 void TowerView::paintEvent(QPaintEvent* event) {
     const qreal ratio = devicePixelRatioF();
     if (ratio != preparedRatio_) {
         preparedRatio_ = ratio;
-        layOut();
+        LayOut();
     }
-    const TowerLook current = now();
+    const TowerLook current = Now();
     const QRegion& region = event->region();
     QPainter p(this);
     for (Band& band : bands_) {
@@ -153,14 +153,14 @@ void TowerView::paintEvent(QPaintEvent* event) {
         // A unit's caption is part of its band's pictures: a new pattern
         // makes them anew.
         if (!band.isBase && band.units[1]) {
-            const std::uint8_t code = server_.state().lights()[*band.units[1]];
+            const std::uint8_t code = server_.State().Lights()[*band.units[1]];
             if (code != band.captionCode) {
                 band.looks = {};
                 band.captionCode = code;
             }
         }
-        const int look = lookIndex(band, current);
-        p.drawPixmap(band.area.topLeft(), picture(band, look));
+        const int look = LookIndex(band, current);
+        p.drawPixmap(band.area.topLeft(), Picture(band, look));
         // A band only partly repainted shows two looks at once.
         if (region.intersected(band.area) == QRegion(band.area)) {
             band.shownLook = look;

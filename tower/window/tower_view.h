@@ -29,11 +29,11 @@ class TowerView : public QWidget {
   public:
     explicit TowerView(const TowerServer& server, QWidget* parent = nullptr);
 
-    void setMounted(const std::array<bool, kUnitCount>& mounted);
+    void SetMounted(const std::array<bool, kUnitCount>& mounted);
     // Repaints only the bands whose look changed since the last paint: a
     // light that went on or off, the buzzer's grille and waves. Cheap when
     // nothing did.
-    void refresh();
+    void Refresh();
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -58,10 +58,10 @@ class TowerView : public QWidget {
         std::optional<int> shownLook;
     };
 
-    TowerLook now() const;
-    void layOut();
-    int lookIndex(const Band& band, const TowerLook& shown) const;
-    const QPixmap& picture(Band& band, int look);
+    TowerLook Now() const;
+    void LayOut();
+    int LookIndex(const Band& band, const TowerLook& shown) const;
+    const QPixmap& Picture(Band& band, int look);
 
     const TowerServer& server_;
     std::array<bool, kUnitCount> mounted_{true, true, true, true, true};

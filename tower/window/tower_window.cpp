@@ -23,7 +23,7 @@ constexpr int kFrameMs = 16;
 // Room left between the window's frame and the screen's edge.
 constexpr int kEdgeGap = 16;
 
-QString unitLabel(std::size_t unit) {
+QString UnitLabel(std::size_t unit) {
     QString name = QString::fromUtf8(kColorWords[unit].data(),
                                      static_cast<qsizetype>(kColorWords[unit].size()));
     name[0] = name[0].toUpper();
@@ -48,9 +48,9 @@ TowerWindow::TowerWindow(const TowerServer& server, const QString& socketPath, B
     mountGrid->addWidget(new QLabel(tr("Units:"), this), 0, 0, 1, 2);
     for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
         QCheckBox& box = mountBoxes_[unit];
-        box.setText(unitLabel(unit));
+        box.setText(UnitLabel(unit));
         box.setChecked(true);
-        connect(&box, &QCheckBox::toggled, this, &TowerWindow::onMountChanged);
+        connect(&box, &QCheckBox::toggled, this, &TowerWindow::OnMountChanged);
         mountGrid->addWidget(&box, static_cast<int>(unit / 2) + 1, static_cast<int>(unit % 2));
     }
 
@@ -58,8 +58,8 @@ TowerWindow::TowerWindow(const TowerServer& server, const QString& socketPath, B
     soundBox_.setChecked(soundOn);
     soundBox_.setToolTip(tr("Play the buzzer through the computer's audio output"));
     connect(&soundBox_, &QCheckBox::toggled, this, [this](bool on) {
-        sound_.setMuted(!on);
-        settings_.setSoundOn(on);
+        sound_.SetMuted(!on);
+        settings_.SetSoundOn(on);
     });
 
     // Texts wrap to the tower's width; the window is as wide as the tower
@@ -81,37 +81,37 @@ TowerWindow::TowerWindow(const TowerServer& server, const QString& socketPath, B
     nextEdge_.setSingleShot(true);
     nextEdge_.setTimerType(Qt::PreciseTimer);
     connect(&nextEdge_, &QTimer::timeout, this, [this] {
-        view_.refresh();
-        refreshBuzzerText();
-        scheduleNextEdge();
+        view_.Refresh();
+        RefreshBuzzerText();
+        ScheduleNextEdge();
     });
     repaintSoon_.setSingleShot(true);
     repaintSoon_.setInterval(kFrameMs);
-    connect(&repaintSoon_, &QTimer::timeout, this, &TowerWindow::redraw);
-    connect(&server, &TowerServer::lightChanged, this, &TowerWindow::onTowerChanged);
-    connect(&server, &TowerServer::buzzerCommanded, this, &TowerWindow::onTowerChanged);
-    connect(&server, &TowerServer::buzzerEnded, this, &TowerWindow::onTowerChanged);
-    connect(&server, &TowerServer::clientChanged, this, &TowerWindow::onClientChanged);
-    connect(&sound, &BuzzerSound::problemChanged, this, &TowerWindow::onSoundProblem);
-    onSoundProblem(sound.problem());
-    redraw();
-    onClientChanged(server.hasClient());
+    connect(&repaintSoon_, &QTimer::timeout, this, &TowerWindow::Redraw);
+    connect(&server, &TowerServer::LightChanged, this, &TowerWindow::OnTowerChanged);
+    connect(&server, &TowerServer::BuzzerCommanded, this, &TowerWindow::OnTowerChanged);
+    connect(&server, &TowerServer::BuzzerEnded, this, &TowerWindow::OnTowerChanged);
+    connect(&server, &TowerServer::ClientChanged, this, &TowerWindow::OnClientChanged);
+    connect(&sound, &BuzzerSound::ProblemChanged, this, &TowerWindow::OnSoundProblem);
+    OnSoundProblem(sound.Problem());
+    Redraw();
+    OnClientChanged(server.HasClient());
 }
 
-void TowerWindow::onTowerChanged() {
+void TowerWindow::OnTowerChanged() {
     if (!repaintSoon_.isActive()) {
         repaintSoon_.start();
     }
 }
 
-void TowerWindow::redraw() {
+void TowerWindow::Redraw() {
     view_.update();
-    describeUnits();
-    refreshBuzzerText();
-    scheduleNextEdge();
+    DescribeUnits();
+    RefreshBuzzerText();
+    ScheduleNextEdge();
 }
 
-void TowerWindow::scheduleNextEdge() {
+void TowerWindow::ScheduleNextEdge() {
     if (const std::optional<long long> next = server_.Timeline().MsToNextEdge(server_.NowMs())) {
         // A millisecond late rather than early: the edge has then passed on
         // the server's millisecond clock too.
@@ -121,7 +121,7 @@ void TowerWindow::scheduleNextEdge() {
     }
 }
 
-void TowerWindow::onClientChanged(bool connected) {
+void TowerWindow::OnClientChanged(bool connected) {
     // A path is one long word: it may break after any slash.
     QString path = socketPath_;
     path.replace(QLatin1Char('/'), QStringLiteral("/\u200b"));
@@ -129,23 +129,23 @@ void TowerWindow::onClientChanged(bool connected) {
                                    : tr("Waiting for the demo program on %1").arg(path));
 }
 
-void TowerWindow::onMountChanged() {
+void TowerWindow::OnMountChanged() {
     std::array<bool, kUnitCount> mounted{};
     for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
         mounted[unit] = mountBoxes_[unit].isChecked();
     }
-    view_.setMounted(mounted);
-    describeUnits();
+    view_.SetMounted(mounted);
+    DescribeUnits();
 }
 
 // The picture in words, for screen readers: each mounted unit and its pattern.
-void TowerWindow::describeUnits() {
+void TowerWindow::DescribeUnits() {
     QStringList units;
     for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
         if (mountBoxes_[unit].isChecked()) {
             units << QStringLiteral("%1: %2").arg(
-                unitLabel(unit),
-                QString::fromStdString(describeLight(server_.state().lights()[unit])));
+                UnitLabel(unit),
+                QString::fromStdString(DescribeLight(server_.State().Lights()[unit])));
         }
     }
     const QString text = units.join(QStringLiteral(", "));
@@ -154,20 +154,20 @@ void TowerWindow::describeUnits() {
     }
 }
 
-void TowerWindow::onSoundProblem(const QString& problem) {
+void TowerWindow::OnSoundProblem(const QString& problem) {
     soundLabel_.setText(problem.isEmpty() ? QString() : tr("Not heard: %1.").arg(problem));
     soundLabel_.setVisible(!problem.isEmpty());
 }
 
-void TowerWindow::refreshBuzzerText() {
-    const QString text = QString::fromStdString(describeBuzzer(
-        server_.state().buzzer(), server_.Timeline().BuzzerElapsedMs(server_.NowMs())));
+void TowerWindow::RefreshBuzzerText() {
+    const QString text = QString::fromStdString(DescribeBuzzer(
+        server_.State().Buzzer(), server_.Timeline().BuzzerElapsedMs(server_.NowMs())));
     if (buzzerLabel_.text() != text) {
         buzzerLabel_.setText(text);
     }
 }
 
-void TowerWindow::placeOnScreen() {
+void TowerWindow::PlaceOnScreen() {
     if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {
         return;  // the compositor places windows
     }
@@ -178,7 +178,7 @@ void TowerWindow::placeOnScreen() {
     // once Qt learns it.
     layout()->activate();
     const QSize size = this->size();
-    if (const std::optional<QPoint> saved = settings_.windowPosition()) {
+    if (const std::optional<QPoint> saved = settings_.WindowPosition()) {
         // Only where the window's top would still be on a screen.
         const QRect top(*saved, QSize(size.width(), 40));
         for (const QScreen* screen : QGuiApplication::screens()) {
@@ -200,11 +200,11 @@ void TowerWindow::placeOnScreen() {
     placedAt_ = at;
 }
 
-// The client area's corner, not the frame's, as placeOnScreen() places it.
-void TowerWindow::rememberPlace() {
+// The client area's corner, not the frame's, as PlaceOnScreen() places it.
+void TowerWindow::RememberPlace() {
     const QPoint at = geometry().topLeft();
     if (placedAt_ && (at - *placedAt_).manhattanLength() > 2) {
-        settings_.setWindowPosition(at);
+        settings_.SetWindowPosition(at);
     }
 }
 

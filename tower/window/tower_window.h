@@ -30,20 +30,20 @@ class TowerWindow : public QWidget {
 
     // Where the user last left the window, or beside the demo's (which is
     // centred on the screen): at the right edge of the screen.
-    void placeOnScreen();
+    void PlaceOnScreen();
     // Keeps the position for the next run if the user moved the window.
-    void rememberPlace();
+    void RememberPlace();
 
   private:
     // A light or the buzzer was told something, or a counted buzz ended.
-    void onTowerChanged();
-    void onClientChanged(bool connected);
-    void onMountChanged();
-    void onSoundProblem(const QString& problem);
-    void redraw();
-    void scheduleNextEdge();
-    void refreshBuzzerText();
-    void describeUnits();
+    void OnTowerChanged();
+    void OnClientChanged(bool connected);
+    void OnMountChanged();
+    void OnSoundProblem(const QString& problem);
+    void Redraw();
+    void ScheduleNextEdge();
+    void RefreshBuzzerText();
+    void DescribeUnits();
 
     const TowerServer& server_;
     BuzzerSound& sound_;
