@@ -18,7 +18,7 @@ enum class LibraryResult : int {
     Disconnected = -7,  // the tower went away
 };
 
-constexpr int toInt(LibraryResult result) {
+constexpr int ToInt(LibraryResult result) {
     return static_cast<int>(result);
 }
 
