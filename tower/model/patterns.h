@@ -3,11 +3,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 #include "device/device_codes.h"
+#include "device/light_rhythms.h"
 #include "device/pitch_table.h"
 
 namespace qv::tower {
@@ -28,14 +30,32 @@ struct Pattern {
 };
 
 // Light codes 1..5: steady, then four blink patterns told apart by rhythm,
-// the same rhythms the demo's panel blinks them in.
-inline constexpr std::array<Pattern, 5> kLightPatterns{{
-    {"steady", 1000, {{{0, 1000}}}, 1},
-    {"LED pt1", 500, {{{0, 250}}}, 1},              // 2 Hz even blink
-    {"LED pt2", 1000, {{{0, 500}}}, 1},             // 1 Hz even blink
-    {"LED pt3", 1000, {{{0, 80}, {250, 330}}}, 2},  // two quick flashes, then a pause
-    {"LED pt4", 500, {{{0, 100}}}, 1},              // a short flash every half second
-}};
+// from the rhythm table the demo's panel and the web page blink from too.
+inline constexpr std::array<std::string_view, 5> kLightNames{"steady", "LED pt1", "LED pt2",
+                                                             "LED pt3", "LED pt4"};
+inline constexpr std::array<Pattern, 5> kLightPatterns = [] {
+    std::array<Pattern, 5> patterns{};
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
+        const LightRhythm& rhythm = kLightRhythms[i];
+        patterns[i].name = kLightNames[i];
+        patterns[i].periodMs = rhythm.periodMs;
+        patterns[i].pulseCount = static_cast<int>(rhythm.onCount);
+        for (std::size_t p = 0; p < rhythm.onCount; ++p) {
+            patterns[i].pulses[p] = {rhythm.on[p].fromMs, rhythm.on[p].toMs};
+        }
+    }
+    return patterns;
+}();
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < kLightRhythms.size(); ++i) {
+            if (static_cast<std::size_t>(kLightRhythms[i].code) != i + 1) {
+                return false;
+            }
+        }
+        return true;
+    }(),
+    "the rhythm table lists light codes 1 to 5 in order");
 
 // Buzzer codes 1..5: continuous, then four sound patterns.
 inline constexpr std::array<Pattern, 5> kBuzzerPatterns{{
