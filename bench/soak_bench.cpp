@@ -19,8 +19,8 @@
 #include <string>
 
 #include "device/tower_device.h"
+#include "panel/main_panel.h"
 #include "panel/panel_tables.h"
-#include "panel/signal_tower_dlg.h"
 #include "ui/qt/qt_backend.h"
 #include "ui/qt/qt_window.h"
 
@@ -117,7 +117,7 @@ int main(int argc, char* argv[]) {
     const QTemporaryDir config;
     qv::ui::QtBackend backend;
     QuietDevice device;
-    qv::CSignalTowerUsbTestDlg dlg(device, qv::UserDirs{config.path().toStdString(), ""});
+    qv::MainPanel dlg(device, qv::UserDirs{config.path().toStdString(), ""});
 
     QTimer::singleShot(0, [&] {
         qv::ui::QtWindow* main = ModalWindow();

@@ -1,7 +1,7 @@
 // The buzzer group of the configuration dialog: two pitch sliders with their
 // labels, the buzz count and the "default" button.
 #include "config/config_controls.h"
-#include "config/config_dlg.h"
+#include "config/config_dialog.h"
 #include "device/pitch_table.h"
 
 namespace qv {
@@ -18,13 +18,13 @@ constexpr int kDefaultSliderB = 0;
 
 }  // namespace
 
-void CConfigDlg::SetBuzzerSettings(int pitchCodeA, int pitchCodeB, std::uint8_t count) {
+void ConfigDialog::SetBuzzerSettings(int pitchCodeA, int pitchCodeB, std::uint8_t count) {
     pitchPosA = PitchCodeToPosition(pitchCodeA);
     pitchPosB = PitchCodeToPosition(pitchCodeB);
     buzzerCount = count;
 }
 
-void CConfigDlg::SetUpBuzzerControls() {
+void ConfigDialog::SetUpBuzzerControls() {
     ui::Window& wnd = Wnd();
     wnd.SliderSetTicFrequency(kPitchSliderA, 1);
     wnd.SliderSetTicFrequency(kPitchSliderB, 1);
@@ -34,7 +34,7 @@ void CConfigDlg::SetUpBuzzerControls() {
 }
 
 // Each move of a slider redraws it, and the drawing updates its label.
-void CConfigDlg::PlaceBuzzerControls() {
+void ConfigDialog::PlaceBuzzerControls() {
     ui::Window& wnd = Wnd();
     wnd.SliderSetPosition(kPitchSliderA,
                           pitchPosA == kDefaultPitchPosition ? kDefaultSliderA : pitchPosA);
@@ -43,7 +43,7 @@ void CConfigDlg::PlaceBuzzerControls() {
     wnd.SpinSetPosition(kBuzzerCountSpin, buzzerCount);
 }
 
-void CConfigDlg::ShowPitchLabel(ui::ControlId label, int position) {
+void ConfigDialog::ShowPitchLabel(ui::ControlId label, int position) {
     // Taken as a byte, as the slider reports it; a position past the table
     // leaves the label as it was.
     const auto row = static_cast<std::uint8_t>(position);
@@ -53,7 +53,7 @@ void CConfigDlg::ShowPitchLabel(ui::ControlId label, int position) {
     Wnd().SetControlText(label, kPitchTable[row].label);
 }
 
-void CConfigDlg::OnPitchDefault() {
+void ConfigDialog::OnPitchDefault() {
     pitchPosA = kDefaultPitchPosition;
     pitchPosB = kDefaultPitchPosition;
     buzzerCount = kDefaultCount;
@@ -62,7 +62,7 @@ void CConfigDlg::OnPitchDefault() {
 
 // What the user sees is what is stored: a "Default" that came in leaves as the
 // position its slider shows.
-void CConfigDlg::ReadBuzzerSettings() {
+void ConfigDialog::ReadBuzzerSettings() {
     ui::Window& wnd = Wnd();
     pitchPosA = wnd.SliderGetPosition(kPitchSliderA);
     pitchPosB = wnd.SliderGetPosition(kPitchSliderB);

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "settings/init_data.h"
+#include "settings/panel_settings.h"
 #include "ui/dialog_template.h"
 
 namespace qv {

@@ -2,7 +2,7 @@
 // part hands prepared pictures to the tier controls and runs the timers.
 #include "device/device_codes.h"
 #include "panel/button_tips.h"
-#include "panel/signal_tower_dlg.h"
+#include "panel/main_panel.h"
 
 namespace qv {
 
@@ -12,7 +12,7 @@ constexpr std::uint8_t kSteady = static_cast<std::uint8_t>(LightCode::Steady);
 
 }  // namespace
 
-void CSignalTowerUsbTestDlg::SetTierPicture(ui::ControlId picture, std::uint8_t color, bool lit) {
+void MainPanel::SetTierPicture(ui::ControlId picture, std::uint8_t color, bool lit) {
     if (picture == ui::kNoControl || color > kMaxColor) {
         return;
     }
@@ -20,7 +20,7 @@ void CSignalTowerUsbTestDlg::SetTierPicture(ui::ControlId picture, std::uint8_t 
 }
 
 // Draws every unit in `state` by its pattern's counter.
-void CSignalTowerUsbTestDlg::ShowUnitsInState(std::uint8_t state) {
+void MainPanel::ShowUnitsInState(std::uint8_t state) {
     const bool lit = blink.Lit(state);
     for (std::size_t k = 0; k < kSlots - 1; ++k) {
         const std::uint8_t color = roleToColor[slotRole[k]];
@@ -30,7 +30,7 @@ void CSignalTowerUsbTestDlg::ShowUnitsInState(std::uint8_t state) {
     }
 }
 
-void CSignalTowerUsbTestDlg::ApplyBlinkEffects(const BlinkEffects& effects) {
+void MainPanel::ApplyBlinkEffects(const BlinkEffects& effects) {
     for (int id : kBlinkTimers) {
         const int period = effects.timers[static_cast<std::size_t>(id - 1)];
         if (period > 0) {
@@ -46,8 +46,7 @@ void CSignalTowerUsbTestDlg::ApplyBlinkEffects(const BlinkEffects& effects) {
     }
 }
 
-void CSignalTowerUsbTestDlg::ShowLedState(std::uint8_t color, ui::ControlId picture,
-                                          ui::ControlId button) {
+void MainPanel::ShowLedState(std::uint8_t color, ui::ControlId picture, ui::ControlId button) {
     if (color > kMaxColor) {
         return;
     }
@@ -79,7 +78,7 @@ void CSignalTowerUsbTestDlg::ShowLedState(std::uint8_t color, ui::ControlId pict
     }
 }
 
-void CSignalTowerUsbTestDlg::OnTimer(int id) {
+void MainPanel::OnTimer(int id) {
     ApplyBlinkEffects(blink.OnTimer(id));
 }
 

@@ -1,19 +1,19 @@
 // The cfg button: the configuration dialog's round trip.
-#include "config/config_dlg.h"
+#include "config/config_dialog.h"
 #include "device/pitch_table.h"
-#include "panel/signal_tower_dlg.h"
+#include "panel/main_panel.h"
 
 namespace qv {
 
-int CSignalTowerUsbTestDlg::ReopenDevice() {
+int MainPanel::ReopenDevice() {
     deviceStatus = device_.Open();
     return deviceStatus;
 }
 
 // The dialog works on copies; only OK changes the settings and lays the tower
 // out again.
-void CSignalTowerUsbTestDlg::OnCfgButton() {
-    CConfigDlg dlg([this] { return ReopenDevice(); });
+void MainPanel::OnCfgButton() {
+    ConfigDialog dlg([this] { return ReopenDevice(); });
     // The tower ends at the first tier without a unit; the tiers below it keep
     // the dialog's own defaults.
     const int count = TierCount(initData.tierColors);
@@ -27,7 +27,7 @@ void CSignalTowerUsbTestDlg::OnCfgButton() {
     if (Wnd().RunModal(dlg) != ui::kResultOk) {
         return;
     }
-    InitData data = initData;
+    PanelSettings data = initData;
     dlg.GetTierColors(data.tierColors);
     data.pitchA = PitchPositionToCode(dlg.pitchPosA);
     data.pitchB = PitchPositionToCode(dlg.pitchPosB);

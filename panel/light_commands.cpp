@@ -2,7 +2,7 @@
 // the buzzer on or off, or the counted buzz.
 #include "device/device_codes.h"
 #include "panel/button_tips.h"
-#include "panel/signal_tower_dlg.h"
+#include "panel/main_panel.h"
 
 namespace qv {
 
@@ -21,7 +21,7 @@ BuzzerCode BuzzerCodeOf(int buzzerPattern) {
 
 }  // namespace
 
-void CSignalTowerUsbTestDlg::OnSlotButton(int slot) {
+void MainPanel::OnSlotButton(int slot) {
     if (slot < 0 || slot >= kSlots) {
         return;
     }
@@ -43,7 +43,7 @@ void CSignalTowerUsbTestDlg::OnSlotButton(int slot) {
     }
 }
 
-void CSignalTowerUsbTestDlg::ToggleLedUnit(std::uint8_t color) {
+void MainPanel::ToggleLedUnit(std::uint8_t color) {
     if (color > kMaxColor) {
         return;
     }
@@ -60,7 +60,7 @@ void CSignalTowerUsbTestDlg::ToggleLedUnit(std::uint8_t color) {
     ledState[color] = code;  // the screen follows the request, answered or not
 }
 
-void CSignalTowerUsbTestDlg::ToggleBuzzer() {
+void MainPanel::ToggleBuzzer() {
     UpdateData(true);
     BuzzerCode code = BuzzerCode::Stop;
     int newIdle = 1;
@@ -76,16 +76,16 @@ void CSignalTowerUsbTestDlg::ToggleBuzzer() {
     buzzerIdle = newIdle;
 }
 
-void CSignalTowerUsbTestDlg::SoundCountedBuzz() {
+void MainPanel::SoundCountedBuzz() {
     UpdateData(true);
     const BuzzerCode code = BuzzerCodeOf(buzzerPattern);
-    const InitData data = initData;
+    const PanelSettings data = initData;
     CallWithReconnect(device_, deviceStatus, [code, data](TowerDevice& d) {
         return d.SetBuzEx(Byte(code), data.buzzerCount, data.pitchA, data.pitchB);
     });
 }
 
-void CSignalTowerUsbTestDlg::SetBuzzerButtonImage(ui::ControlId button, int idle) {
+void MainPanel::SetBuzzerButtonImage(ui::ControlId button, int idle) {
     Wnd().SetButtonImage(button, idle == 1 ? buzzerStartImage : buzzerStopImage);
     Wnd().SetControlTip(button, idle == 1 ? kStartBuzzerTip : kStopBuzzerTip);
 }

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "settings/init_data.h"
+#include "settings/panel_settings.h"
 #include "ui/dialog_template.h"
 
 namespace qv {

@@ -3,7 +3,7 @@
 #include "panel/tower_layout.h"
 
 #include "panel/button_tips.h"
-#include "panel/signal_tower_dlg.h"
+#include "panel/main_panel.h"
 
 namespace qv {
 
@@ -15,12 +15,12 @@ std::size_t At(int index) {
 
 }  // namespace
 
-void CSignalTowerUsbTestDlg::ShowSlot(int slot, bool visible) {
+void MainPanel::ShowSlot(int slot, bool visible) {
     Wnd().ShowControl(kSlotButtonIds[At(slot)], visible);
     Wnd().ShowControl(kSlotMarkIds[At(slot)], visible);
 }
 
-void CSignalTowerUsbTestDlg::ApplyTowerLayout() {
+void MainPanel::ApplyTowerLayout() {
     ui::Window& wnd = Wnd();
     const TowerLayout layout = TowerLayout::For(initData.tierColors);
     slotRole = layout.slotRole;
@@ -50,12 +50,12 @@ void CSignalTowerUsbTestDlg::ApplyTowerLayout() {
     ResetSlotImages();
 }
 
-void CSignalTowerUsbTestDlg::ApplySettings(const InitData& data) {
+void MainPanel::ApplySettings(const PanelSettings& data) {
     initData = data;
     ApplyTowerLayout();
 }
 
-void CSignalTowerUsbTestDlg::PlaceBase(int n) {
+void MainPanel::PlaceBase(int n) {
     ui::Window& wnd = Wnd();
     wnd.SetPicture(kTowerPictureIds[At(n)], baseImage);
     wnd.ShowControl(kTowerPictureIds[At(n)], true);
@@ -65,7 +65,7 @@ void CSignalTowerUsbTestDlg::PlaceBase(int n) {
     wnd.SetControlTip(kSlotButtonIds[At(n)], CountedBuzzTip(initData.buzzerCount));
 }
 
-void CSignalTowerUsbTestDlg::ResetSlotImages() {
+void MainPanel::ResetSlotImages() {
     buzzerIdle = 1;
     for (int k = 0; k < kSlots - 1; ++k) {
         const std::uint8_t color = roleToColor[slotRole[At(k)]];

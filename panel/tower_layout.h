@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "panel/panel_tables.h"
-#include "settings/init_data.h"
+#include "settings/panel_settings.h"
 
 namespace qv {
 

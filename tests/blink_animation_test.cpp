@@ -18,7 +18,7 @@ constexpr ui::ControlId kLedPt4 = kLightPatternRadios[4];
 class BlinkAnimationTest : public test::MainWindowTest {
   protected:
     void SetUp() override {
-        WriteSettings(InitData{{0, 1, 2, 3, 4}, 59, 59, 1});
+        WriteSettings(PanelSettings{{0, 1, 2, 3, 4}, 59, 59, 1});
         Open();
     }
     void SwitchOn(int slot, ui::ControlId pattern) {

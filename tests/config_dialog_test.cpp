@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config/config_controls.h"
-#include "config/config_dlg.h"
+#include "config/config_dialog.h"
 #include "device/pitch_table.h"
 #include "res/resource_ids.h"
 #include "support/main_window_fixture.h"
@@ -39,9 +39,9 @@ Enabled OpenLists(const ui::HeadlessWindow& w) {
     return open;
 }
 
-InitData WithColors(Colors colors, std::uint8_t pitchA = 59, std::uint8_t pitchB = 59,
-                    std::uint8_t count = 1) {
-    return InitData{colors, pitchA, pitchB, count};
+PanelSettings WithColors(Colors colors, std::uint8_t pitchA = 59, std::uint8_t pitchB = 59,
+                         std::uint8_t count = 1) {
+    return PanelSettings{colors, pitchA, pitchB, count};
 }
 
 class ConfigDialogTest : public MainWindowTest {
@@ -219,7 +219,7 @@ TEST_F(ConfigDialogTest, DeviceStatusTexts) {
 }
 
 TEST_F(ConfigDialogTest, WithoutOwnerTheStatusStaysAtItsStart) {
-    CConfigDlg config;
+    ConfigDialog config;
     ui::HeadlessWindow& w = backend.Open(config);
     EXPECT_EQ(w.Control(kDeviceStatusBox).text, "ERROR");  // the unset -100
     w.Click(kConnectionCheckButton);
@@ -230,7 +230,7 @@ TEST_F(ConfigDialogTest, WithoutOwnerTheStatusStaysAtItsStart) {
 
 TEST_F(ConfigDialogTest, ConnectionCheckOutlivesCancel) {
     Open();
-    const InitData before = dlg->Settings();
+    const PanelSettings before = dlg->Settings();
     device.ClearCalls();
     device.Queue("Open", {-1});
     RunConfig([&](ui::HeadlessWindow& w) {
@@ -252,7 +252,7 @@ TEST_F(ConfigDialogTest, EveryWayOutButOkDiscardsTheChanges) {
         [](ui::HeadlessWindow& w) { w.PressKey(ui::Key::Escape); },
         [](ui::HeadlessWindow& w) { w.Close(); },
     };
-    const InitData start = WithColors({3, 4, N, N, N}, 21, 33, 7);
+    const PanelSettings start = WithColors({3, 4, N, N, N}, 21, 33, 7);
     WriteSettings(start);
     Open();
     for (std::size_t i = 0; i < kWaysOut.size(); ++i) {
@@ -327,7 +327,7 @@ TEST_F(ConfigDialogTest, SlidersAtTheirEnds) {
 }
 
 TEST_F(ConfigDialogTest, DefaultButtonTakesEffectOnlyWithOk) {
-    const InitData start = WithColors({0, 1, 2, N, N}, 21, 33, 7);
+    const PanelSettings start = WithColors({0, 1, 2, N, N}, 21, 33, 7);
     WriteSettings(start);
     Open();
     RunConfig([&](ui::HeadlessWindow& w) {
@@ -424,14 +424,14 @@ TEST_F(ConfigDialogTest, AnimationRunsBehindTheDialogUntilOk) {
 
 // What the owner reads after OK: the open tiers' colors, none past the count or
 // for a color out of range.
-TEST(ConfigDlgTierColors, CutAtTheTierCount) {
+TEST(ConfigDialogTierColors, CutAtTheTierCount) {
     struct Case {
         int tierCount;
         Colors expected;
     };
     constexpr std::array kCases{Case{0, {N, N, N, N, N}}, Case{2, {4, 1, N, N, N}},
                                 Case{5, {4, 1, 2, N, N}}, Case{9, {4, 1, 2, N, N}}};
-    CConfigDlg config;
+    ConfigDialog config;
     config.tierColors = {4, 1, 2, 9, 5};
     for (const Case& c : kCases) {
         config.tierCount = c.tierCount;

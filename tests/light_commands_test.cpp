@@ -26,7 +26,7 @@ constexpr ui::ControlId kContinuous = kBuzzerPatternRadios[4];
 class LightCommandsTest : public test::MainWindowTest {
   protected:
     void SetUp() override {
-        WriteSettings(InitData{{0, 1, 2, 5, 5}, 25, 30, 3});
+        WriteSettings(PanelSettings{{0, 1, 2, 5, 5}, 25, 30, 3});
         Open();
         device.ClearCalls();
     }
@@ -99,7 +99,7 @@ TEST_F(LightCommandsTest, CountedBuzzLeavesTheBuzzerStateAndImagesAlone) {
 }
 
 TEST_F(LightCommandsTest, StoredCountAndPitchesGoOutUnchecked) {
-    dlg->ApplySettings(InitData{{0, 1, 2, 5, 5}, 200, 7, 0});
+    dlg->ApplySettings(PanelSettings{{0, 1, 2, 5, 5}, 200, 7, 0});
     device.ClearCalls();
     PressSlot(5);
     EXPECT_EQ(device.Calls(), (Calls{"SLT_SetBuzEx(2, 0, 200, 7)"}));
@@ -202,7 +202,7 @@ TEST_F(LightCommandsTest, NoCheckedBuzzerPatternSendsStop) {
 }
 
 TEST_F(LightCommandsTest, TwoSlotsOfOneColorShareOneState) {
-    dlg->ApplySettings(InitData{{2, 2, 5, 5, 5}, 59, 59, 1});
+    dlg->ApplySettings(PanelSettings{{2, 2, 5, 5, 5}, 59, 59, 1});
     device.ClearCalls();
     CheckRadio(kStatic);
     PressSlot(1);
@@ -247,7 +247,7 @@ TEST_F(LightCommandsTest, ButtonTipsFollowThePictures) {
     PressSlot(4);
     EXPECT_EQ(SlotButton(1).tip, "Switch red unit off");
     EXPECT_EQ(SlotButton(4).tip, "Stop buzzer");
-    dlg->ApplySettings(InitData{{4, 5, 5, 5, 5}, 59, 59, 1});
+    dlg->ApplySettings(PanelSettings{{4, 5, 5, 5, 5}, 59, 59, 1});
     EXPECT_EQ(SlotButton(1).tip, "Switch clear unit on");
     EXPECT_EQ(SlotButton(2).tip, "Start buzzer");
     EXPECT_EQ(SlotButton(3).tip, "Sound the buzzer once");

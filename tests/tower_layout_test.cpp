@@ -41,8 +41,8 @@ constexpr std::array<LayoutRow, 6> kLayoutByTierCount{{
 // Colors in an order that tells the tiers apart: blue, red, clear, yellow, green.
 constexpr std::array<std::uint8_t, 5> kColors{3, 0, 4, 1, 2};
 
-InitData WithTiers(int count) {
-    InitData data = kDefaultInitData;
+PanelSettings WithTiers(int count) {
+    PanelSettings data = kDefaultPanelSettings;
     for (int i = 0; i < 5; ++i) {
         data.tierColors[static_cast<std::size_t>(i)] =
             i < count ? kColors[static_cast<std::size_t>(i)] : kNoUnit;
@@ -146,7 +146,7 @@ class TowerLayoutTest : public MainWindowTest {
                 EXPECT_EQ(SlotButton(k).tip, kStartBuzzerTip);
             } else if (slot == Slot::Counted) {
                 EXPECT_EQ(SlotButton(k).image.resource, res::kCountedBuzzBitmap);
-                EXPECT_EQ(SlotButton(k).tip, CountedBuzzTip(kDefaultInitData.buzzerCount));
+                EXPECT_EQ(SlotButton(k).tip, CountedBuzzTip(kDefaultPanelSettings.buzzerCount));
             } else if (slot != Slot::None) {
                 const auto tier = static_cast<std::size_t>(static_cast<int>(slot) - 1);
                 EXPECT_EQ(SlotButton(k).image.resource, res::kSwitchOnBitmap);
@@ -222,7 +222,7 @@ TEST_F(TowerLayoutTest, DefaultsAndColorsAfterANoneAreIgnored) {
     EXPECT_FALSE(SlotButton(0).visible);
     EXPECT_FALSE(SlotButton(6).visible);
 
-    dlg->ApplySettings(InitData{{3, 5, 0, 1, 2}, 59, 59, 1});  // blue, then none
+    dlg->ApplySettings(PanelSettings{{3, 5, 0, 1, 2}, 59, 59, 1});  // blue, then none
     EXPECT_EQ(PressEverySlot(),
               (std::vector<std::string>{"", "SLT_SetLight(13, 1)", "SLT_SetBuzEx(2, 0, 59, 59)",
                                         "SLT_SetBuzEx(2, 1, 59, 59)", "", "", ""}));
@@ -230,7 +230,7 @@ TEST_F(TowerLayoutTest, DefaultsAndColorsAfterANoneAreIgnored) {
 }
 
 TEST_F(TowerLayoutTest, TwoTiersOfOneColorShareTheRole) {
-    WriteSettings(InitData{{2, 2, 5, 5, 5}, 59, 59, 1});
+    WriteSettings(PanelSettings{{2, 2, 5, 5, 5}, 59, 59, 1});
     Open();
     EXPECT_EQ(SlotButton(1).tip, LedButtonTip(2, false));
     EXPECT_EQ(SlotButton(2).tip, LedButtonTip(2, false));

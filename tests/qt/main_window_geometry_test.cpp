@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "panel/signal_tower_dlg.h"
+#include "panel/main_panel.h"
 #include "res/main_dialog_template.h"
 #include "support/recording_device.h"
 #include "support/temp_dir.h"
@@ -29,7 +29,7 @@ namespace {
 void WithMainWindow(const std::function<void(QtWindow&)>& check) {
     test::TempDir dir;
     test::RecordingDevice device;
-    CSignalTowerUsbTestDlg dlg(device, UserDirs{dir.Path().string(), ""});
+    MainPanel dlg(device, UserDirs{dir.Path().string(), ""});
     QtBackend backend;
     bool checked = false;
     QTimer::singleShot(0, [&] {

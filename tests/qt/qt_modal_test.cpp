@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "panel/main_panel.h"
 #include "panel/panel_tables.h"
-#include "panel/signal_tower_dlg.h"
 #include "qt/qt_test_support.h"
 #include "res/main_dialog_template.h"
 #include "support/recording_device.h"
@@ -226,7 +226,7 @@ TEST(QtPanel, TheMainWindowRunsAndShutsDownInOrder) {
     QtBackend backend;
     qv::test::TempDir dir;
     qv::test::RecordingDevice device;
-    CSignalTowerUsbTestDlg panel(device, UserDirs{dir.Path().string(), ""});
+    MainPanel panel(device, UserDirs{dir.Path().string(), ""});
     QTimer::singleShot(0, [&panel] {
         auto& w = dynamic_cast<QtWindow&>(panel.Wnd());
         EXPECT_TRUE(w.GetWindowText().ends_with(" ver. 1.0.0"));

@@ -10,8 +10,8 @@
 
 #include <vector>
 
+#include "panel/main_panel.h"
 #include "panel/panel_tables.h"
-#include "panel/signal_tower_dlg.h"
 #include "qt/qt_test_support.h"
 #include "support/recording_device.h"
 #include "support/temp_dir.h"
@@ -41,7 +41,7 @@ TEST(QtRoundTrip, TheConfigurationDialogAndAllItMadeAreGoneAfterOk) {
     QtBackend backend;
     qv::test::TempDir dir;
     qv::test::RecordingDevice device;
-    CSignalTowerUsbTestDlg panel(device, UserDirs{dir.Path().string(), ""});
+    MainPanel panel(device, UserDirs{dir.Path().string(), ""});
     QTimer::singleShot(0, [&panel] {
         auto& main = dynamic_cast<QtWindow&>(panel.Wnd());
         main.repaint();

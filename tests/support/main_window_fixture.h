@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "panel/signal_tower_dlg.h"
+#include "panel/main_panel.h"
 #include "settings/settings_file.h"
 #include "support/recording_device.h"
 #include "support/temp_dir.h"
@@ -17,8 +17,8 @@ namespace qv::test {
 class MainWindowTest : public ::testing::Test {
   protected:
     // Writes the settings file the window will load.
-    void WriteSettings(const InitData& data) {
-        const auto bytes = EncodeInitData(data);
+    void WriteSettings(const PanelSettings& data) {
+        const auto bytes = EncodePanelSettings(data);
         WriteBytes(SettingsFile(), {bytes.begin(), bytes.end()});
     }
     std::filesystem::path SettingsFile() const {
@@ -26,7 +26,7 @@ class MainWindowTest : public ::testing::Test {
     }
 
     ui::HeadlessWindow& Open() {
-        dlg = std::make_unique<CSignalTowerUsbTestDlg>(device, UserDirs{dir.Path().string(), ""});
+        dlg = std::make_unique<MainPanel>(device, UserDirs{dir.Path().string(), ""});
         window = &backend.Open(*dlg);
         return *window;
     }
@@ -52,7 +52,7 @@ class MainWindowTest : public ::testing::Test {
     TempDir dir;
     RecordingDevice device;
     ui::HeadlessBackend backend;
-    std::unique_ptr<CSignalTowerUsbTestDlg> dlg;
+    std::unique_ptr<MainPanel> dlg;
     ui::HeadlessWindow* window = nullptr;
 };
 

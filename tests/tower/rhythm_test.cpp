@@ -154,7 +154,7 @@ TEST(Rhythm, TheBuzzerSoundsEachPatternAtItsEdgesAndPitches) {
 class PanelRhythm : public test::MainWindowTest {
   protected:
     void SetUp() override {
-        WriteSettings(InitData{{0, 1, 2, 3, 4}, 59, 59, 1});
+        WriteSettings(PanelSettings{{0, 1, 2, 3, 4}, 59, 59, 1});
         Open();
         for (int slot = 0; slot < 5; ++slot) {
             CheckRadio(kLightPatternRadios[static_cast<std::size_t>(slot < 4 ? slot + 1 : 0)]);

@@ -10,16 +10,16 @@
 #include "device/tower_device.h"
 #include "panel/blink_cycle.h"
 #include "panel/panel_tables.h"
-#include "settings/init_data.h"
+#include "settings/panel_settings.h"
 #include "settings/settings_file.h"
 #include "ui/dialog.h"
 #include "ui/image.h"
 
 namespace qv {
 
-class CSignalTowerUsbTestDlg : public ui::Dialog {
+class MainPanel : public ui::Dialog {
   public:
-    CSignalTowerUsbTestDlg(TowerDevice& device, UserDirs userDirs);
+    MainPanel(TowerDevice& device, UserDirs userDirs);
 
     // Handlers the window layer calls.
     bool OnInitDialog() override;
@@ -35,13 +35,13 @@ class CSignalTowerUsbTestDlg : public ui::Dialog {
     void ApplyTowerLayout();
     // Takes a new settings record and lays the tower out for it, as a
     // confirmed configuration does.
-    void ApplySettings(const InitData& data);
+    void ApplySettings(const PanelSettings& data);
 
     // A press on slot button `slot` (0 is the topmost).
     void OnSlotButton(int slot);
 
     // Panel state, readable for the tests.
-    const InitData& Settings() const { return initData; }
+    const PanelSettings& Settings() const { return initData; }
     int DeviceStatus() const { return deviceStatus; }
     std::uint8_t LedState(std::uint8_t color) const { return ledState.at(color); }
     int BuzzerIdle() const { return buzzerIdle; }
@@ -70,8 +70,8 @@ class CSignalTowerUsbTestDlg : public ui::Dialog {
 
     // Settings.
     std::string GetSettingsFolder() const;
-    void LoadInitData();
-    void SaveInitData();
+    void LoadSettings();
+    void SaveSettings();
 
     void LoadImages();
     void ReleaseImages();
@@ -86,7 +86,7 @@ class CSignalTowerUsbTestDlg : public ui::Dialog {
     ui::Image appIcon;
     int lightTimerOn = 0;
     BlinkCycle blink;  // blinkPhase and the counters pt1Count to pt4Count
-    InitData initData = kDefaultInitData;
+    PanelSettings initData = kDefaultPanelSettings;
     int deviceStatus = 0;
     std::array<std::uint8_t, 5> ledState{};
     int buzzerIdle = 1;

@@ -1,6 +1,6 @@
 // The configuration dialog: set-up, tier count and colors, the check on OK and
 // the connection status.
-#include "config/config_dlg.h"
+#include "config/config_dialog.h"
 
 #include <algorithm>
 #include <string_view>
@@ -32,11 +32,11 @@ int OpenTiers(int tierCount) {
 
 }  // namespace
 
-CConfigDlg::CConfigDlg(ReopenDevice reopen)
+ConfigDialog::ConfigDialog(ReopenDevice reopen)
     : ui::Dialog(res::kConfigDialogTemplate), reopenDevice(std::move(reopen)) {}
 
 // Names for screen readers where the dialog shows no label of its own.
-void CConfigDlg::NameControls() {
+void ConfigDialog::NameControls() {
     static constexpr std::array<std::pair<ui::ControlId, std::string_view>, 11> kNames{{
         {kTierCountList, "Number of LED units"},
         {kColorListIds[0], "Color of unit 1 (top)"},
@@ -57,7 +57,7 @@ void CConfigDlg::NameControls() {
     }
 }
 
-bool CConfigDlg::OnInitDialog() {
+bool ConfigDialog::OnInitDialog() {
     ui::Dialog::OnInitDialog();
     ui::Window& wnd = Wnd();
     titleBitmap = wnd.LoadBitmap(res::kGearBitmap, kTitleBitmapSize, kTitleBitmapSize);
@@ -84,7 +84,7 @@ bool CConfigDlg::OnInitDialog() {
     return true;
 }
 
-void CConfigDlg::OnCommand(ui::ControlId id, ui::Notification code) {
+void ConfigDialog::OnCommand(ui::ControlId id, ui::Notification code) {
     using ui::Notification;
     if (code == Notification::SelectionChanged &&
         std::ranges::find(kColorListIds, id) != kColorListIds.end()) {
@@ -105,12 +105,12 @@ void CConfigDlg::OnCommand(ui::ControlId id, ui::Notification code) {
     }
 }
 
-void CConfigDlg::OnDestroy() {
+void ConfigDialog::OnDestroy() {
     ui::Dialog::OnDestroy();
     titleBitmap.Release();
 }
 
-void CConfigDlg::FillColorLists() {
+void ConfigDialog::FillColorLists() {
     ui::Window& wnd = Wnd();
     // Each swatch of the strip is one list picture, in ColorIndex order. Without
     // the strip the lists still get their texts.
@@ -130,7 +130,7 @@ void CConfigDlg::FillColorLists() {
 
 // tierColors stays as it is, so a tier switched off gets its color back when
 // the count is raised again.
-void CConfigDlg::UpdateColorLists() {
+void ConfigDialog::UpdateColorLists() {
     ui::Window& wnd = Wnd();
     const int open = OpenTiers(tierCount);
     for (int t = 0; t < kMaxTiers; ++t) {
@@ -144,7 +144,7 @@ void CConfigDlg::UpdateColorLists() {
     }
 }
 
-void CConfigDlg::OnTierCountChanged() {
+void ConfigDialog::OnTierCountChanged() {
     ui::Window& wnd = Wnd();
     tierCount = wnd.ListGetSelection(kTierCountList) + 1;
     // Remember what the lists show before some of them are switched off.
@@ -158,11 +158,11 @@ void CConfigDlg::OnTierCountChanged() {
 }
 
 // The new color is read when the tier count changes and on OK.
-void CConfigDlg::OnColorChanged() {
+void ConfigDialog::OnColorChanged() {
     Wnd().FocusWindow();
 }
 
-void CConfigDlg::OnOK() {
+void ConfigDialog::OnOK() {
     if (!ReadTierColors()) {
         return;  // the window stays open as the user left it
     }
@@ -173,7 +173,7 @@ void CConfigDlg::OnOK() {
 // Takes the color of every tier with a selection; two tiers of one color are
 // refused with a message. Tiers without a selection (switched off, or never
 // given a color) become none.
-bool CConfigDlg::ReadTierColors() {
+bool ConfigDialog::ReadTierColors() {
     ui::Window& wnd = Wnd();
     std::array<int, kMaxTiers> uses{};
     tierCount = wnd.ListGetSelection(kTierCountList) + 1;
@@ -192,7 +192,7 @@ bool CConfigDlg::ReadTierColors() {
     return true;
 }
 
-void CConfigDlg::GetTierColors(std::span<std::uint8_t, kMaxTiers> destination) const {
+void ConfigDialog::GetTierColors(std::span<std::uint8_t, kMaxTiers> destination) const {
     const int open = OpenTiers(tierCount);
     for (int t = 0; t < kMaxTiers; ++t) {
         const std::uint8_t color = tierColors[At(t)];
@@ -202,14 +202,14 @@ void CConfigDlg::GetTierColors(std::span<std::uint8_t, kMaxTiers> destination) c
 
 // The device is opened again without closing it first; the owner keeps the
 // result whichever way the dialog ends.
-void CConfigDlg::OnConnectionCheck() {
+void ConfigDialog::OnConnectionCheck() {
     if (reopenDevice) {
         shownStatus = reopenDevice();
     }
     ShowDeviceStatus();
 }
 
-void CConfigDlg::ShowDeviceStatus() {
+void ConfigDialog::ShowDeviceStatus() {
     Wnd().SetControlText(kDeviceStatusBox, StatusWord(shownStatus));
 }
 

@@ -1,4 +1,4 @@
-#include "panel/signal_tower_dlg.h"
+#include "panel/main_panel.h"
 
 #include <utility>
 
@@ -17,15 +17,15 @@ constexpr int kButtonImageSize = 36;
 
 }  // namespace
 
-CSignalTowerUsbTestDlg::CSignalTowerUsbTestDlg(TowerDevice& device, UserDirs userDirs)
+MainPanel::MainPanel(TowerDevice& device, UserDirs userDirs)
     : ui::Dialog(res::kMainDialogTemplate), device_(device), userDirs_(std::move(userDirs)) {}
 
-void CSignalTowerUsbTestDlg::DoDataExchange(ui::DataExchange& dx) {
+void MainPanel::DoDataExchange(ui::DataExchange& dx) {
     dx.Radio(kLightPatternGroup, lightPattern);
     dx.Radio(kBuzzerPatternGroup, buzzerPattern);
 }
 
-bool CSignalTowerUsbTestDlg::OnInitDialog() {
+bool MainPanel::OnInitDialog() {
     ui::Dialog::OnInitDialog();
     ui::Window& wnd = Wnd();
     appIcon = wnd.LoadIcon(res::kAppIcon);
@@ -35,7 +35,7 @@ bool CSignalTowerUsbTestDlg::OnInitDialog() {
     LoadImages();
     lightTimerOn = 0;
     blink = BlinkCycle{};
-    LoadInitData();
+    LoadSettings();
     ApplyTowerLayout();
     lightPattern = 0;
     buzzerPattern = 0;
@@ -61,7 +61,7 @@ bool CSignalTowerUsbTestDlg::OnInitDialog() {
 
 // Every picture is scaled once, here, to its final size; the handlers only hand
 // the prepared images to controls.
-void CSignalTowerUsbTestDlg::LoadImages() {
+void MainPanel::LoadImages() {
     ui::Window& wnd = Wnd();
     const int towerHeight = wnd.DialogUnitsToPixelsY(24);
     const int towerWidth = towerHeight * 130 / 72;
@@ -87,7 +87,7 @@ void CSignalTowerUsbTestDlg::LoadImages() {
     countedBuzzImage = wnd.LoadBitmap(res::kCountedBuzzBitmap, kButtonImageSize, kButtonImageSize);
 }
 
-void CSignalTowerUsbTestDlg::ReleaseImages() {
+void MainPanel::ReleaseImages() {
     for (UnitImagePair& pair : unitImages) {
         pair.unlit.Release();
         pair.lit.Release();
@@ -99,7 +99,7 @@ void CSignalTowerUsbTestDlg::ReleaseImages() {
     }
 }
 
-void CSignalTowerUsbTestDlg::OnCommand(ui::ControlId id, ui::Notification code) {
+void MainPanel::OnCommand(ui::ControlId id, ui::Notification code) {
     if (code == ui::Notification::Clicked) {
         if (id == kCfgButton) {
             OnCfgButton();
@@ -116,37 +116,37 @@ void CSignalTowerUsbTestDlg::OnCommand(ui::ControlId id, ui::Notification code) 
 }
 
 // Enter and Escape neither close the window nor press a button.
-bool CSignalTowerUsbTestDlg::WantsDialogKey(ui::Key /*key*/) const {
+bool MainPanel::WantsDialogKey(ui::Key /*key*/) const {
     return false;
 }
 
-void CSignalTowerUsbTestDlg::OnDestroy() {
+void MainPanel::OnDestroy() {
     ui::Dialog::OnDestroy();
     device_.Reset();
     device_.Close();
     for (int id : kBlinkTimers) {
         Wnd().KillTimer(id);
     }
-    SaveInitData();
+    SaveSettings();
     ReleaseImages();
 }
 
-std::string CSignalTowerUsbTestDlg::GetSettingsFolder() const {
+std::string MainPanel::GetSettingsFolder() const {
     return SettingsFolder(userDirs_);
 }
 
-void CSignalTowerUsbTestDlg::LoadInitData() {
+void MainPanel::LoadSettings() {
     // Without a settings folder the bare file name is looked up in the current
     // directory.
-    initData = ReadInitDataFile(GetSettingsFolder() + kSettingsFileName);
+    initData = ReadSettingsFile(GetSettingsFolder() + kSettingsFileName);
 }
 
-void CSignalTowerUsbTestDlg::SaveInitData() {
+void MainPanel::SaveSettings() {
     const std::string folder = GetSettingsFolder();
     if (folder.empty()) {
         return;
     }
-    if (!WriteInitDataFile(folder + kSettingsFileName, initData)) {
+    if (!WriteSettingsFile(folder + kSettingsFileName, initData)) {
         Wnd().MessageBox(kSaveFailure, kErrorCaption, ui::MessageIcon::Error);
     }
 }
