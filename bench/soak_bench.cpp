@@ -80,12 +80,12 @@ void RoundTrip(qv::ui::QtWindow& main) {
         Paint(*config);
         static_cast<QAbstractButton*>(config->Widget(qv::ui::kResultOk))->click();
     });
-    static_cast<QAbstractButton*>(main.Widget(qv::kCfgButton))->click();
+    static_cast<QAbstractButton*>(main.Widget(qv::res::kCfgButton))->click();
     Paint(main);
 }
 
 void PressSlot(qv::ui::QtWindow& main) {
-    static_cast<QAbstractButton*>(main.Widget(qv::kSlotButtonIds[0]))->click();
+    static_cast<QAbstractButton*>(main.Widget(qv::res::kSlotButtonIds[0]))->click();
     Paint(main);
 }
 

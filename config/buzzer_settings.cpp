@@ -1,8 +1,8 @@
 // The buzzer group of the configuration dialog: two pitch sliders with their
 // labels, the buzz count and the "default" button.
-#include "config/config_controls.h"
 #include "config/config_dialog.h"
 #include "device/pitch_table.h"
+#include "res/config_dialog_ids.h"
 
 namespace qv {
 
@@ -26,21 +26,21 @@ void ConfigDialog::SetBuzzerSettings(int pitchCodeA, int pitchCodeB, std::uint8_
 
 void ConfigDialog::SetUpBuzzerControls() {
     ui::Window& wnd = Wnd();
-    wnd.SliderSetTicFrequency(kPitchSliderA, 1);
-    wnd.SliderSetTicFrequency(kPitchSliderB, 1);
-    wnd.SliderSetRange(kPitchSliderA, 0, kSliderLast);
-    wnd.SliderSetRange(kPitchSliderB, 0, kSliderLast);
-    wnd.SpinSetRange(kBuzzerCountSpin, kCountMin, kCountMax);
+    wnd.SliderSetTicFrequency(res::kPitchSliderA, 1);
+    wnd.SliderSetTicFrequency(res::kPitchSliderB, 1);
+    wnd.SliderSetRange(res::kPitchSliderA, 0, kSliderLast);
+    wnd.SliderSetRange(res::kPitchSliderB, 0, kSliderLast);
+    wnd.SpinSetRange(res::kBuzzerCountSpin, kCountMin, kCountMax);
 }
 
 // Each move of a slider redraws it, and the drawing updates its label.
 void ConfigDialog::PlaceBuzzerControls() {
     ui::Window& wnd = Wnd();
-    wnd.SliderSetPosition(kPitchSliderA,
+    wnd.SliderSetPosition(res::kPitchSliderA,
                           pitchPosA == kDefaultPitchPosition ? kDefaultSliderA : pitchPosA);
-    wnd.SliderSetPosition(kPitchSliderB,
+    wnd.SliderSetPosition(res::kPitchSliderB,
                           pitchPosB == kDefaultPitchPosition ? kDefaultSliderB : pitchPosB);
-    wnd.SpinSetPosition(kBuzzerCountSpin, buzzerCount);
+    wnd.SpinSetPosition(res::kBuzzerCountSpin, buzzerCount);
 }
 
 void ConfigDialog::ShowPitchLabel(ui::ControlId label, int position) {
@@ -64,9 +64,9 @@ void ConfigDialog::OnPitchDefault() {
 // position its slider shows.
 void ConfigDialog::ReadBuzzerSettings() {
     ui::Window& wnd = Wnd();
-    pitchPosA = wnd.SliderGetPosition(kPitchSliderA);
-    pitchPosB = wnd.SliderGetPosition(kPitchSliderB);
-    buzzerCount = static_cast<std::uint8_t>(wnd.SpinGetPosition(kBuzzerCountSpin) & 0xFF);
+    pitchPosA = wnd.SliderGetPosition(res::kPitchSliderA);
+    pitchPosB = wnd.SliderGetPosition(res::kPitchSliderB);
+    buzzerCount = static_cast<std::uint8_t>(wnd.SpinGetPosition(res::kBuzzerCountSpin) & 0xFF);
 }
 
 }  // namespace qv

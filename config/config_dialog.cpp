@@ -6,8 +6,8 @@
 #include <string_view>
 #include <utility>
 
-#include "config/config_controls.h"
 #include "device/device_codes.h"
+#include "res/config_dialog_ids.h"
 #include "res/config_dialog_template.h"
 #include "res/resource_ids.h"
 
@@ -38,17 +38,17 @@ ConfigDialog::ConfigDialog(ReopenDevice reopen)
 // Names for screen readers where the dialog shows no label of its own.
 void ConfigDialog::NameControls() {
     static constexpr std::array<std::pair<ui::ControlId, std::string_view>, 11> kNames{{
-        {kTierCountList, "Number of LED units"},
-        {kColorListIds[0], "Color of unit 1 (top)"},
-        {kColorListIds[1], "Color of unit 2"},
-        {kColorListIds[2], "Color of unit 3"},
-        {kColorListIds[3], "Color of unit 4"},
-        {kColorListIds[4], "Color of unit 5"},
-        {kPitchSliderA, "Pitch A"},
-        {kPitchSliderB, "Pitch B"},
-        {kBuzzerCountBox, "Buzzer count (1 to 15)"},
-        {kConnectionCheckButton, "Check the connection"},
-        {kDeviceStatusBox, "Connection status"},
+        {res::kTierCountList, "Number of LED units"},
+        {res::kColorListIds[0], "Color of unit 1 (top)"},
+        {res::kColorListIds[1], "Color of unit 2"},
+        {res::kColorListIds[2], "Color of unit 3"},
+        {res::kColorListIds[3], "Color of unit 4"},
+        {res::kColorListIds[4], "Color of unit 5"},
+        {res::kPitchSliderA, "Pitch A"},
+        {res::kPitchSliderB, "Pitch B"},
+        {res::kBuzzerCountBox, "Buzzer count (1 to 15)"},
+        {res::kConnectionCheckButton, "Check the connection"},
+        {res::kDeviceStatusBox, "Connection status"},
     }};
     for (const auto& [id, name] : kNames) {
         if (Wnd().HasControl(id)) {
@@ -61,21 +61,21 @@ bool ConfigDialog::OnInitDialog() {
     ui::Dialog::OnInitDialog();
     ui::Window& wnd = Wnd();
     titleBitmap = wnd.LoadBitmap(res::kGearBitmap, kTitleBitmapSize, kTitleBitmapSize);
-    if (wnd.HasControl(kTitlePicture)) {
-        wnd.SetPicture(kTitlePicture, titleBitmap);
+    if (wnd.HasControl(res::kTitlePicture)) {
+        wnd.SetPicture(res::kTitlePicture, titleBitmap);
     }
     if (tierCount > 0) {
-        wnd.ListSetSelection(kTierCountList, tierCount - 1);
+        wnd.ListSetSelection(res::kTierCountList, tierCount - 1);
     }
     FillColorLists();
     // A remembered none selects no item and leaves the list empty.
-    for (std::size_t t = 0; t < kColorListIds.size(); ++t) {
-        wnd.ListSetSelection(kColorListIds[t], tierColors[t]);
+    for (std::size_t t = 0; t < res::kColorListIds.size(); ++t) {
+        wnd.ListSetSelection(res::kColorListIds[t], tierColors[t]);
     }
     SetUpBuzzerControls();
     checkIcon = wnd.LoadIcon(res::kCheckIcon);
-    if (wnd.HasControl(kConnectionCheckButton)) {
-        wnd.SetButtonIcon(kConnectionCheckButton, checkIcon);
+    if (wnd.HasControl(res::kConnectionCheckButton)) {
+        wnd.SetButtonIcon(res::kConnectionCheckButton, checkIcon);
     }
     NameControls();
     UpdateColorLists();
@@ -87,17 +87,17 @@ bool ConfigDialog::OnInitDialog() {
 void ConfigDialog::OnCommand(ui::ControlId id, ui::Notification code) {
     using ui::Notification;
     if (code == Notification::SelectionChanged &&
-        std::ranges::find(kColorListIds, id) != kColorListIds.end()) {
+        std::ranges::find(res::kColorListIds, id) != res::kColorListIds.end()) {
         OnColorChanged();
-    } else if (code == Notification::SelectionChanged && id == kTierCountList) {
+    } else if (code == Notification::SelectionChanged && id == res::kTierCountList) {
         OnTierCountChanged();
-    } else if (code == Notification::Clicked && id == kPitchDefaultButton) {
+    } else if (code == Notification::Clicked && id == res::kPitchDefaultButton) {
         OnPitchDefault();
-    } else if (code == Notification::Drawn && id == kPitchSliderA) {
-        ShowPitchLabel(kPitchLabelA, Wnd().SliderGetPosition(kPitchSliderA));
-    } else if (code == Notification::Drawn && id == kPitchSliderB) {
-        ShowPitchLabel(kPitchLabelB, Wnd().SliderGetPosition(kPitchSliderB));
-    } else if (code == Notification::Clicked && id == kConnectionCheckButton) {
+    } else if (code == Notification::Drawn && id == res::kPitchSliderA) {
+        ShowPitchLabel(res::kPitchLabelA, Wnd().SliderGetPosition(res::kPitchSliderA));
+    } else if (code == Notification::Drawn && id == res::kPitchSliderB) {
+        ShowPitchLabel(res::kPitchLabelB, Wnd().SliderGetPosition(res::kPitchSliderB));
+    } else if (code == Notification::Clicked && id == res::kConnectionCheckButton) {
         OnConnectionCheck();
     } else {
         // OK, Cancel, Escape and the close box.
@@ -117,12 +117,12 @@ void ConfigDialog::FillColorLists() {
     colorImages = wnd.LoadBitmap(res::kColorStripBitmap);
     const bool withPictures = !colorImages.IsNull();
     if (withPictures) {
-        for (ui::ControlId list : kColorListIds) {
+        for (ui::ControlId list : res::kColorListIds) {
             wnd.ListSetImages(list, colorImages, kSwatchWidth, kSwatchHeight);
         }
     }
     for (std::size_t k = 0; k < kColorLetters.size(); ++k) {
-        for (ui::ControlId list : kColorListIds) {
+        for (ui::ControlId list : res::kColorListIds) {
             wnd.ListAddItem(list, kColorLetters[k], withPictures ? static_cast<int>(k) : -1);
         }
     }
@@ -134,7 +134,7 @@ void ConfigDialog::UpdateColorLists() {
     ui::Window& wnd = Wnd();
     const int open = OpenTiers(tierCount);
     for (int t = 0; t < kMaxTiers; ++t) {
-        const ui::ControlId list = kColorListIds[At(t)];
+        const ui::ControlId list = res::kColorListIds[At(t)];
         wnd.EnableControl(list, t < open);
         if (t >= open) {
             wnd.ListSetSelection(list, -1);
@@ -146,10 +146,10 @@ void ConfigDialog::UpdateColorLists() {
 
 void ConfigDialog::OnTierCountChanged() {
     ui::Window& wnd = Wnd();
-    tierCount = wnd.ListGetSelection(kTierCountList) + 1;
+    tierCount = wnd.ListGetSelection(res::kTierCountList) + 1;
     // Remember what the lists show before some of them are switched off.
-    for (std::size_t t = 0; t < kColorListIds.size(); ++t) {
-        const int selected = wnd.ListGetSelection(kColorListIds[t]);
+    for (std::size_t t = 0; t < res::kColorListIds.size(); ++t) {
+        const int selected = wnd.ListGetSelection(res::kColorListIds[t]);
         if (selected >= 0) {
             tierColors[t] = static_cast<std::uint8_t>(selected);
         }
@@ -176,9 +176,9 @@ void ConfigDialog::OnOK() {
 bool ConfigDialog::ReadTierColors() {
     ui::Window& wnd = Wnd();
     std::array<int, kMaxTiers> uses{};
-    tierCount = wnd.ListGetSelection(kTierCountList) + 1;
-    for (std::size_t t = 0; t < kColorListIds.size(); ++t) {
-        const int selected = wnd.ListGetSelection(kColorListIds[t]);
+    tierCount = wnd.ListGetSelection(res::kTierCountList) + 1;
+    for (std::size_t t = 0; t < res::kColorListIds.size(); ++t) {
+        const int selected = wnd.ListGetSelection(res::kColorListIds[t]);
         if (selected < 0 || selected > kMaxColor) {
             tierColors[t] = kNoUnit;
             continue;
@@ -210,7 +210,7 @@ void ConfigDialog::OnConnectionCheck() {
 }
 
 void ConfigDialog::ShowDeviceStatus() {
-    Wnd().SetControlText(kDeviceStatusBox, StatusWord(shownStatus));
+    Wnd().SetControlText(res::kDeviceStatusBox, StatusWord(shownStatus));
 }
 
 }  // namespace qv

@@ -25,7 +25,7 @@ void MainPanel::ShowUnitsInState(std::uint8_t state) {
     for (std::size_t k = 0; k < kSlots - 1; ++k) {
         const std::uint8_t color = roleToColor[slotRole[k]];
         if (color <= kMaxColor && ledState[color] == state) {
-            SetTierPicture(kTowerPictureIds[k + 1], color, lit);
+            SetTierPicture(res::kTowerPictureIds[k + 1], color, lit);
         }
     }
 }

@@ -26,7 +26,7 @@ void MainPanel::OnSlotButton(int slot) {
         return;
     }
     const std::uint8_t role = slotRole[static_cast<std::size_t>(slot)];
-    const ui::ControlId button = kSlotButtonIds[static_cast<std::size_t>(slot)];
+    const ui::ControlId button = res::kSlotButtonIds[static_cast<std::size_t>(slot)];
     if (role >= 1 && role <= 5) {
         // Slot 6 has no tier picture beside it and never carries a unit.
         if (slot > 5) {
@@ -34,7 +34,7 @@ void MainPanel::OnSlotButton(int slot) {
         }
         const std::uint8_t color = roleToColor[role];
         ToggleLedUnit(color);
-        ShowLedState(color, kTowerPictureIds[static_cast<std::size_t>(slot + 1)], button);
+        ShowLedState(color, res::kTowerPictureIds[static_cast<std::size_t>(slot + 1)], button);
     } else if (role == kRoleBuzzer) {
         ToggleBuzzer();
         SetBuzzerButtonImage(button, buzzerIdle);

@@ -21,8 +21,8 @@ MainPanel::MainPanel(TowerDevice& device, UserDirs userDirs)
     : ui::Dialog(res::kMainDialogTemplate), device_(device), userDirs_(std::move(userDirs)) {}
 
 void MainPanel::DoDataExchange(ui::DataExchange& dx) {
-    dx.Radio(kLightPatternGroup, lightPattern);
-    dx.Radio(kBuzzerPatternGroup, buzzerPattern);
+    dx.Radio(res::kLightPatternGroup, lightPattern);
+    dx.Radio(res::kBuzzerPatternGroup, buzzerPattern);
 }
 
 bool MainPanel::OnInitDialog() {
@@ -39,21 +39,21 @@ bool MainPanel::OnInitDialog() {
     ApplyTowerLayout();
     lightPattern = 0;
     buzzerPattern = 0;
-    wnd.SetPicture(kLightLegend, switchOnImage);
-    wnd.SetPicture(kBuzzerLegend, buzzerStartImage);
+    wnd.SetPicture(res::kLightLegend, switchOnImage);
+    wnd.SetPicture(res::kBuzzerLegend, buzzerStartImage);
     cfgIcon = wnd.LoadIcon(res::kCfgIcon);
-    wnd.SetButtonIcon(kCfgButton, cfgIcon);
-    wnd.SetControlTip(kCfgButton, kCfgTip);
-    for (std::size_t i = 0; i < kLightPatternRadios.size(); ++i) {
-        wnd.SetControlTip(kLightPatternRadios[i], kLightPatternTips[i]);
-        wnd.SetControlTip(kBuzzerPatternRadios[i], kBuzzerPatternTips[i]);
+    wnd.SetButtonIcon(res::kCfgButton, cfgIcon);
+    wnd.SetControlTip(res::kCfgButton, kCfgTip);
+    for (std::size_t i = 0; i < res::kLightPatternRadios.size(); ++i) {
+        wnd.SetControlTip(res::kLightPatternRadios[i], kLightPatternTips[i]);
+        wnd.SetControlTip(res::kBuzzerPatternRadios[i], kBuzzerPatternTips[i]);
     }
-    wnd.SetPicture(kLightBackdrop, backdropImage);
-    wnd.SetPicture(kBuzzerBackdrop, backdropImage);
-    wnd.SetPicture(kLogoPicture, logoImage);
-    wnd.SetPicture(kLabelPicture, labelImage);
+    wnd.SetPicture(res::kLightBackdrop, backdropImage);
+    wnd.SetPicture(res::kBuzzerBackdrop, backdropImage);
+    wnd.SetPicture(res::kLogoPicture, logoImage);
+    wnd.SetPicture(res::kLabelPicture, labelImage);
     deviceStatus = device_.Open();
-    wnd.SetPicture(kTowerPictureIds[0], capImage);
+    wnd.SetPicture(res::kTowerPictureIds[0], capImage);
     wnd.ShowWindow(true);
     UpdateData(false);
     return false;  // no control takes the focus at start
@@ -101,12 +101,12 @@ void MainPanel::ReleaseImages() {
 
 void MainPanel::OnCommand(ui::ControlId id, ui::Notification code) {
     if (code == ui::Notification::Clicked) {
-        if (id == kCfgButton) {
+        if (id == res::kCfgButton) {
             OnCfgButton();
             return;
         }
         for (int slot = 0; slot < kSlots; ++slot) {
-            if (kSlotButtonIds[static_cast<std::size_t>(slot)] == id) {
+            if (res::kSlotButtonIds[static_cast<std::size_t>(slot)] == id) {
                 OnSlotButton(slot);
                 return;
             }

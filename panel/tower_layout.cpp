@@ -16,8 +16,8 @@ std::size_t At(int index) {
 }  // namespace
 
 void MainPanel::ShowSlot(int slot, bool visible) {
-    Wnd().ShowControl(kSlotButtonIds[At(slot)], visible);
-    Wnd().ShowControl(kSlotMarkIds[At(slot)], visible);
+    Wnd().ShowControl(res::kSlotButtonIds[At(slot)], visible);
+    Wnd().ShowControl(res::kSlotMarkIds[At(slot)], visible);
 }
 
 void MainPanel::ApplyTowerLayout() {
@@ -29,10 +29,10 @@ void MainPanel::ApplyTowerLayout() {
         // Position 0 keeps the cap it was given once at start-up; the unit
         // pictures come with the slot images, the base with its buzzer.
         if (shows == TowerPicture::Cap && p != 0) {
-            wnd.SetPicture(kTowerPictureIds[At(p)], capImage);
+            wnd.SetPicture(res::kTowerPictureIds[At(p)], capImage);
         }
         if (shows != TowerPicture::Base) {
-            wnd.ShowControl(kTowerPictureIds[At(p)], shows != TowerPicture::Hidden);
+            wnd.ShowControl(res::kTowerPictureIds[At(p)], shows != TowerPicture::Hidden);
         }
     }
     for (int k = 0; k < kSlots; ++k) {
@@ -57,12 +57,12 @@ void MainPanel::ApplySettings(const PanelSettings& data) {
 
 void MainPanel::PlaceBase(int n) {
     ui::Window& wnd = Wnd();
-    wnd.SetPicture(kTowerPictureIds[At(n)], baseImage);
-    wnd.ShowControl(kTowerPictureIds[At(n)], true);
-    wnd.SetButtonImage(kSlotButtonIds[At(n - 1)], buzzerStartImage);
-    wnd.SetControlTip(kSlotButtonIds[At(n - 1)], kStartBuzzerTip);
-    wnd.SetButtonImage(kSlotButtonIds[At(n)], countedBuzzImage);
-    wnd.SetControlTip(kSlotButtonIds[At(n)], CountedBuzzTip(initData.buzzerCount));
+    wnd.SetPicture(res::kTowerPictureIds[At(n)], baseImage);
+    wnd.ShowControl(res::kTowerPictureIds[At(n)], true);
+    wnd.SetButtonImage(res::kSlotButtonIds[At(n - 1)], buzzerStartImage);
+    wnd.SetControlTip(res::kSlotButtonIds[At(n - 1)], kStartBuzzerTip);
+    wnd.SetButtonImage(res::kSlotButtonIds[At(n)], countedBuzzImage);
+    wnd.SetControlTip(res::kSlotButtonIds[At(n)], CountedBuzzTip(initData.buzzerCount));
 }
 
 void MainPanel::ResetSlotImages() {
@@ -70,9 +70,9 @@ void MainPanel::ResetSlotImages() {
     for (int k = 0; k < kSlots - 1; ++k) {
         const std::uint8_t color = roleToColor[slotRole[At(k)]];
         if (color <= kMaxColor) {
-            Wnd().SetPicture(kTowerPictureIds[At(k + 1)], unitImages[color].unlit);
-            Wnd().SetButtonImage(kSlotButtonIds[At(k)], switchOnImage);
-            Wnd().SetControlTip(kSlotButtonIds[At(k)], LedButtonTip(color, false));
+            Wnd().SetPicture(res::kTowerPictureIds[At(k + 1)], unitImages[color].unlit);
+            Wnd().SetButtonImage(res::kSlotButtonIds[At(k)], switchOnImage);
+            Wnd().SetControlTip(res::kSlotButtonIds[At(k)], LedButtonTip(color, false));
         }
     }
 }

@@ -7,11 +7,11 @@
 namespace qv {
 namespace {
 
-constexpr ui::ControlId kStatic = kLightPatternRadios[0];
-constexpr ui::ControlId kLedPt1 = kLightPatternRadios[1];
-constexpr ui::ControlId kLedPt2 = kLightPatternRadios[2];
-constexpr ui::ControlId kLedPt3 = kLightPatternRadios[3];
-constexpr ui::ControlId kLedPt4 = kLightPatternRadios[4];
+constexpr ui::ControlId kStatic = res::kLightPatternRadios[0];
+constexpr ui::ControlId kLedPt1 = res::kLightPatternRadios[1];
+constexpr ui::ControlId kLedPt2 = res::kLightPatternRadios[2];
+constexpr ui::ControlId kLedPt3 = res::kLightPatternRadios[3];
+constexpr ui::ControlId kLedPt4 = res::kLightPatternRadios[4];
 
 // Five units: red, yellow, green, blue, clear on slots 0..4, so the color of a
 // slot's unit is its number.

@@ -15,12 +15,12 @@ namespace {
 using Calls = std::vector<std::string>;
 
 // Radio buttons of the two pattern groups.
-constexpr ui::ControlId kStatic = kLightPatternRadios[0];
-constexpr ui::ControlId kLedPt2 = kLightPatternRadios[2];
-constexpr ui::ControlId kLedPt3 = kLightPatternRadios[3];
-constexpr ui::ControlId kBuzzerPt1 = kBuzzerPatternRadios[0];
-constexpr ui::ControlId kBuzzerPt2 = kBuzzerPatternRadios[1];
-constexpr ui::ControlId kContinuous = kBuzzerPatternRadios[4];
+constexpr ui::ControlId kStatic = res::kLightPatternRadios[0];
+constexpr ui::ControlId kLedPt2 = res::kLightPatternRadios[2];
+constexpr ui::ControlId kLedPt3 = res::kLightPatternRadios[3];
+constexpr ui::ControlId kBuzzerPt1 = res::kBuzzerPatternRadios[0];
+constexpr ui::ControlId kBuzzerPt2 = res::kBuzzerPatternRadios[1];
+constexpr ui::ControlId kContinuous = res::kBuzzerPatternRadios[4];
 
 // Default tower: red, yellow, green on slots 1..3; buzzer on slot 4, counted buzz on 5.
 class LightCommandsTest : public test::MainWindowTest {
@@ -40,7 +40,7 @@ TEST_F(LightCommandsTest, EveryLightPatternSendsItsCodeAndAPressOnAnOnUnitSwitch
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pattern);
         device.ClearCalls();
-        CheckRadio(kLightPatternRadios[static_cast<std::size_t>(c.pattern)]);
+        CheckRadio(res::kLightPatternRadios[static_cast<std::size_t>(c.pattern)]);
         PressSlot(3);  // green: UnitCode 12
         EXPECT_EQ(dlg->LedState(2), c.lightCode);
         // The switch-off image while on, whatever the pattern.
@@ -79,7 +79,7 @@ TEST_F(LightCommandsTest, BuzzerPatternsMapToTheirCodes) {
     const int expected[] = {2, 3, 4, 5, 1};
     for (int pattern = 0; pattern < 5; ++pattern) {
         device.ClearCalls();
-        CheckRadio(kBuzzerPatternRadios[static_cast<std::size_t>(pattern)]);
+        CheckRadio(res::kBuzzerPatternRadios[static_cast<std::size_t>(pattern)]);
         PressSlot(5);
         EXPECT_EQ(device.Calls(),
                   (Calls{"SLT_SetBuzEx(" + std::to_string(expected[pattern]) + ", 3, 25, 30)"}));
@@ -188,7 +188,7 @@ TEST_F(LightCommandsTest, EveryCommandFollowsTheReconnectAndRetryRule) {
 // for the counted buzz; the buzzer slot still changes its state and picture as
 // after a start, and its next press stops again and goes back to idle.
 TEST_F(LightCommandsTest, NoCheckedBuzzerPatternSendsStop) {
-    window->SetRadioGroup(kBuzzerPatternGroup, -1);
+    window->SetRadioGroup(res::kBuzzerPatternGroup, -1);
     PressSlot(4);
     EXPECT_EQ(device.Calls(), (Calls{"SLT_SetBuzEx(0, 0, 25, 30)"}));
     EXPECT_EQ(dlg->BuzzerIdle(), 0);
@@ -241,7 +241,7 @@ TEST_F(LightCommandsTest, ButtonTipsFollowThePictures) {
     EXPECT_EQ(SlotButton(3).tip, "Switch green unit on");
     EXPECT_EQ(SlotButton(4).tip, "Start buzzer");
     EXPECT_EQ(SlotButton(5).tip, "Sound the buzzer 3 times");
-    EXPECT_EQ(window->Control(kCfgButton).tip, "Configure the tower");
+    EXPECT_EQ(window->Control(res::kCfgButton).tip, "Configure the tower");
     CheckRadio(kLedPt2);
     PressSlot(1);
     PressSlot(4);

@@ -272,7 +272,7 @@ TEST_F(TowerLayoutTest, StartUpResetsAndReopensOnFailure) {
 
 TEST_F(TowerLayoutTest, FailedResetAndReopenKeepTheOpenResultAndStillClearThePanel) {
     Open();
-    CheckRadio(kLightPatternRadios[1]);  // "LED pt1"
+    CheckRadio(res::kLightPatternRadios[1]);  // "LED pt1"
     PressSlot(1);
     ASSERT_TRUE(dlg->LightTimerOn());
     device.ClearCalls();
@@ -289,8 +289,8 @@ TEST_F(TowerLayoutTest, FailedResetAndReopenKeepTheOpenResultAndStillClearThePan
 
 TEST_F(TowerLayoutTest, LayoutWhileBlinkingAndSoundingStopsEverything) {
     Open();
-    CheckRadio(kLightPatternRadios[3]);   // "LED pt3"
-    CheckRadio(kBuzzerPatternRadios[4]);  // "Continuous"
+    CheckRadio(res::kLightPatternRadios[3]);   // "LED pt3"
+    CheckRadio(res::kBuzzerPatternRadios[4]);  // "Continuous"
     PressSlot(1);
     PressSlot(2);
     PressSlot(4);  // buzzer
@@ -305,8 +305,8 @@ TEST_F(TowerLayoutTest, LayoutWhileBlinkingAndSoundingStopsEverything) {
     EXPECT_EQ(Tower(2).image.resource, kTierBitmaps[0].unlit);
     EXPECT_EQ(Tower(3).image.resource, kTierBitmaps[1].unlit);
     // The radio selections stay as they were.
-    EXPECT_EQ(window->GetRadioGroup(kLightPatternGroup), 3);
-    EXPECT_EQ(window->GetRadioGroup(kBuzzerPatternGroup), 4);
+    EXPECT_EQ(window->GetRadioGroup(res::kLightPatternGroup), 3);
+    EXPECT_EQ(window->GetRadioGroup(res::kBuzzerPatternGroup), 4);
     // Nothing changes on screen afterwards.
     const auto before = Tower(2).image;
     backend.Advance(3000);

@@ -70,7 +70,7 @@ void ExpectControlsOnTheirBackdrops(QtWindow& w, const std::string& font, Texts 
         if (tpl.kind != ControlKind::RadioButton) {
             continue;
         }
-        for (ControlId id : {kLightBackdrop, kBuzzerBackdrop}) {
+        for (ControlId id : {res::kLightBackdrop, res::kBuzzerBackdrop}) {
             const auto& backdrop = dynamic_cast<const QLabel&>(*w.Widget(id));
             const QRect g = widget->geometry();
             if (!backdrop.geometry().contains(g.topLeft())) {

@@ -231,9 +231,9 @@ TEST(QtPanel, TheMainWindowRunsAndShutsDownInOrder) {
         auto& w = dynamic_cast<QtWindow&>(panel.Wnd());
         EXPECT_TRUE(w.GetWindowText().ends_with(" ver. 1.0.0"));
         // The cap sits on top, as tall as a tier.
-        EXPECT_EQ(w.Widget(kTowerPictureIds[0])->height(), w.DialogUnitsToPixelsY(24));
+        EXPECT_EQ(w.Widget(res::kTowerPictureIds[0])->height(), w.DialogUnitsToPixelsY(24));
         // A picture button tells screen readers and the pointer what it does.
-        const QWidget& red = *w.Widget(kSlotButtonIds[1]);
+        const QWidget& red = *w.Widget(res::kSlotButtonIds[1]);
         EXPECT_EQ(red.accessibleName(), QStringLiteral("Switch red unit on"));
         EXPECT_EQ(red.toolTip(), red.accessibleName());
         w.close();

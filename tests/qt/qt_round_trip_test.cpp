@@ -34,7 +34,7 @@ void RoundTrip(QtWindow& main, const std::function<void(QtWindow&)>& inside) {
         inside(*config);
         static_cast<QAbstractButton*>(config->Widget(kResultOk))->click();
     });
-    static_cast<QAbstractButton*>(main.Widget(kCfgButton))->click();
+    static_cast<QAbstractButton*>(main.Widget(res::kCfgButton))->click();
 }
 
 TEST(QtRoundTrip, TheConfigurationDialogAndAllItMadeAreGoneAfterOk) {

@@ -38,15 +38,15 @@ class MainWindowTest : public ::testing::Test {
     }
 
     const ui::ControlState& Tower(int position) const {
-        return window->Control(kTowerPictureIds[static_cast<std::size_t>(position)]);
+        return window->Control(res::kTowerPictureIds[static_cast<std::size_t>(position)]);
     }
     const ui::ControlState& SlotButton(int slot) const {
-        return window->Control(kSlotButtonIds[static_cast<std::size_t>(slot)]);
+        return window->Control(res::kSlotButtonIds[static_cast<std::size_t>(slot)]);
     }
     const ui::ControlState& SlotMark(int slot) const {
-        return window->Control(kSlotMarkIds[static_cast<std::size_t>(slot)]);
+        return window->Control(res::kSlotMarkIds[static_cast<std::size_t>(slot)]);
     }
-    void PressSlot(int slot) { window->Click(kSlotButtonIds[static_cast<std::size_t>(slot)]); }
+    void PressSlot(int slot) { window->Click(res::kSlotButtonIds[static_cast<std::size_t>(slot)]); }
     void CheckRadio(ui::ControlId id) { window->Click(id); }
 
     TempDir dir;

@@ -157,7 +157,7 @@ class PanelRhythm : public test::MainWindowTest {
         WriteSettings(PanelSettings{{0, 1, 2, 3, 4}, 59, 59, 1});
         Open();
         for (int slot = 0; slot < 5; ++slot) {
-            CheckRadio(kLightPatternRadios[static_cast<std::size_t>(slot < 4 ? slot + 1 : 0)]);
+            CheckRadio(res::kLightPatternRadios[static_cast<std::size_t>(slot < 4 ? slot + 1 : 0)]);
             PressSlot(slot);
         }
     }
