@@ -9,6 +9,7 @@
 #include <new>
 
 #include "panel/main_panel.h"
+#include "res/main_dialog_ids.h"
 #include "ui/headless/headless_backend.h"
 
 namespace {

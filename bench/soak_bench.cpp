@@ -20,7 +20,7 @@
 
 #include "device/tower_device.h"
 #include "panel/main_panel.h"
-#include "panel/panel_tables.h"
+#include "res/main_dialog_ids.h"
 #include "ui/qt/qt_backend.h"
 #include "ui/qt/qt_window.h"
 

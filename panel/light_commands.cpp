@@ -3,6 +3,7 @@
 #include "device/device_codes.h"
 #include "panel/button_tips.h"
 #include "panel/main_panel.h"
+#include "res/main_dialog_ids.h"
 
 namespace qv {
 

@@ -1,4 +1,5 @@
 #include "panel/main_panel.h"
+#include "res/main_dialog_ids.h"
 
 #include <utility>
 

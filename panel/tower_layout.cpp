@@ -1,6 +1,7 @@
 // Lays the tower out from the settings: cap, one picture per LED unit, the base
 // with the buzzer, and the role of each slot button beside them.
 #include "panel/tower_layout.h"
+#include "res/main_dialog_ids.h"
 
 #include "panel/button_tips.h"
 #include "panel/main_panel.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "res/main_dialog_ids.h"
 #include "res/resource_ids.h"
 #include "support/blink_cycle_table.h"
 #include "support/main_window_fixture.h"

@@ -10,6 +10,7 @@
 #include "config/config_dialog.h"
 #include "device/pitch_table.h"
 #include "res/config_dialog_ids.h"
+#include "res/main_dialog_ids.h"
 #include "res/resource_ids.h"
 #include "support/main_window_fixture.h"
 

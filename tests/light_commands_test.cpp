@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "res/main_dialog_ids.h"
 #include "res/resource_ids.h"
 #include "support/main_window_fixture.h"
 
@@ -257,18 +258,20 @@ TEST_F(LightCommandsTest, ButtonTipsFollowThePictures) {
 // the words go to the button of that pattern's text.
 TEST_F(LightCommandsTest, PatternRadiosDescribeTheirPatterns) {
     const std::pair<ui::ControlId, std::string> expected[] = {
-        {1007, "The unit stays lit"},
-        {1010, "Two quick flashes, then dark for the rest of each second"},
-        {1012, "One long beep each second, on pitch A"},
-        {1016, "One unbroken tone on pitch A"},
+        {res::kStaticRadio, "The unit stays lit"},
+        {res::kLedPt3Radio, "Two quick flashes, then dark for the rest of each second"},
+        {res::kBuzzerPt1Radio, "One long beep each second, on pitch A"},
+        {res::kContinuousRadio, "One unbroken tone on pitch A"},
     };
     for (const auto& [radio, tip] : expected) {
         EXPECT_EQ(window->Control(radio).tip, tip) << window->Control(radio).tpl->text;
     }
     std::set<std::string> tips;
-    for (ui::ControlId radio = 1007; radio <= 1016; ++radio) {
-        EXPECT_FALSE(window->Control(radio).tip.empty()) << radio;
-        tips.insert(window->Control(radio).tip);
+    for (const auto& group : {res::kLightPatternRadios, res::kBuzzerPatternRadios}) {
+        for (const ui::ControlId radio : group) {
+            EXPECT_FALSE(window->Control(radio).tip.empty()) << radio;
+            tips.insert(window->Control(radio).tip);
+        }
     }
     EXPECT_EQ(tips.size(), 10U) << "every pattern has words of its own";
 }

@@ -1,4 +1,5 @@
 #include "panel/tower_layout.h"
+#include "res/main_dialog_ids.h"
 
 #include <gtest/gtest.h>
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "panel/main_panel.h"
+#include "res/main_dialog_ids.h"
 #include "res/main_dialog_template.h"
 #include "support/recording_device.h"
 #include "support/temp_dir.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "panel/main_panel.h"
-#include "panel/panel_tables.h"
 #include "qt/qt_test_support.h"
+#include "res/main_dialog_ids.h"
 #include "res/main_dialog_template.h"
 #include "support/recording_device.h"
 #include "support/temp_dir.h"
@@ -38,7 +38,7 @@ TEST(QtKeys, EnterAndEscapeDoNothingWhereTheDialogDeclinesThem) {
     ScriptedDialog dlg(kMainDialogTemplate);
     dlg.wantsKeys = false;
     RunScripted(backend, dlg, [&dlg](QtWindow& w) {
-        QWidget* slot = w.Widget(1006);
+        QWidget* slot = w.Widget(res::kSlot1Button);
         slot->setFocus();
         for (QWidget* target : {static_cast<QWidget*>(&w), slot}) {
             for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
@@ -50,7 +50,7 @@ TEST(QtKeys, EnterAndEscapeDoNothingWhereTheDialogDeclinesThem) {
         EXPECT_TRUE(w.isVisible());
         // Space still presses the focused button.
         QTest::keyClick(slot, Qt::Key_Space);
-        EXPECT_EQ(dlg.commands, (std::vector<Command>{{1006, Notification::Clicked}}));
+        EXPECT_EQ(dlg.commands, (std::vector<Command>{{res::kSlot1Button, Notification::Clicked}}));
     });
 }
 

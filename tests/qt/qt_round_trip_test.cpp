@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "panel/main_panel.h"
-#include "panel/panel_tables.h"
 #include "qt/qt_test_support.h"
+#include "res/main_dialog_ids.h"
 #include "support/recording_device.h"
 #include "support/temp_dir.h"
 

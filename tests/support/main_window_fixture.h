@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "panel/main_panel.h"
+#include "res/main_dialog_ids.h"
 #include "settings/settings_file.h"
 #include "support/recording_device.h"
 #include "support/temp_dir.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "device/device_codes.h"
+#include "res/main_dialog_ids.h"
 #include "res/resource_ids.h"
 #include "sound_probe.h"
 #include "support/main_window_fixture.h"
