@@ -33,7 +33,7 @@ int OpenTiers(int tierCount) {
 }  // namespace
 
 ConfigDialog::ConfigDialog(ReopenDevice reopen)
-    : ui::Dialog(res::kConfigDialogTemplate), reopenDevice(std::move(reopen)) {}
+    : ui::Dialog(res::kConfigDialogTemplate), reopenDevice_(std::move(reopen)) {}
 
 // Names for screen readers where the dialog shows no label of its own.
 void ConfigDialog::NameControls() {
@@ -60,9 +60,9 @@ void ConfigDialog::NameControls() {
 bool ConfigDialog::OnInitDialog() {
     ui::Dialog::OnInitDialog();
     ui::Window& wnd = Wnd();
-    titleBitmap = wnd.LoadBitmap(res::kGearBitmap, kTitleBitmapSize, kTitleBitmapSize);
+    titleBitmap_ = wnd.LoadBitmap(res::kGearBitmap, kTitleBitmapSize, kTitleBitmapSize);
     if (wnd.HasControl(res::kTitlePicture)) {
-        wnd.SetPicture(res::kTitlePicture, titleBitmap);
+        wnd.SetPicture(res::kTitlePicture, titleBitmap_);
     }
     if (tierCount > 0) {
         wnd.ListSetSelection(res::kTierCountList, tierCount - 1);
@@ -73,9 +73,9 @@ bool ConfigDialog::OnInitDialog() {
         wnd.ListSetSelection(res::kColorListIds[t], tierColors[t]);
     }
     SetUpBuzzerControls();
-    checkIcon = wnd.LoadIcon(res::kCheckIcon);
+    checkIcon_ = wnd.LoadIcon(res::kCheckIcon);
     if (wnd.HasControl(res::kConnectionCheckButton)) {
-        wnd.SetButtonIcon(res::kConnectionCheckButton, checkIcon);
+        wnd.SetButtonIcon(res::kConnectionCheckButton, checkIcon_);
     }
     NameControls();
     UpdateColorLists();
@@ -107,18 +107,18 @@ void ConfigDialog::OnCommand(ui::ControlId id, ui::Notification code) {
 
 void ConfigDialog::OnDestroy() {
     ui::Dialog::OnDestroy();
-    titleBitmap.Release();
+    titleBitmap_.Reset();
 }
 
 void ConfigDialog::FillColorLists() {
     ui::Window& wnd = Wnd();
     // Each swatch of the strip is one list picture, in ColorIndex order. Without
     // the strip the lists still get their texts.
-    colorImages = wnd.LoadBitmap(res::kColorStripBitmap);
-    const bool withPictures = !colorImages.IsNull();
+    colorImages_ = wnd.LoadBitmap(res::kColorStripBitmap);
+    const bool withPictures = !colorImages_.IsNull();
     if (withPictures) {
         for (ui::ControlId list : res::kColorListIds) {
-            wnd.ListSetImages(list, colorImages, kSwatchWidth, kSwatchHeight);
+            wnd.ListSetImages(list, colorImages_, kSwatchWidth, kSwatchHeight);
         }
     }
     for (std::size_t k = 0; k < kColorLetters.size(); ++k) {
@@ -203,8 +203,8 @@ void ConfigDialog::GetTierColors(std::span<std::uint8_t, kMaxTiers> destination)
 // The device is opened again without closing it first; the owner keeps the
 // result whichever way the dialog ends.
 void ConfigDialog::OnConnectionCheck() {
-    if (reopenDevice) {
-        shownStatus = reopenDevice();
+    if (reopenDevice_) {
+        shownStatus = reopenDevice_();
     }
     ShowDeviceStatus();
 }

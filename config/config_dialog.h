@@ -66,10 +66,10 @@ class ConfigDialog : public ui::Dialog {
     void OnPitchDefault();
     void ReadBuzzerSettings();
 
-    ReopenDevice reopenDevice;
-    ui::Image titleBitmap;
-    ui::Image colorImages;
-    ui::Image checkIcon;
+    ReopenDevice reopenDevice_;
+    ui::Image titleBitmap_;
+    ui::Image colorImages_;
+    ui::Image checkIcon_;
 };
 
 }  // namespace qv

@@ -17,15 +17,15 @@ void MainPanel::SetTierPicture(ui::ControlId picture, std::uint8_t color, bool l
     if (picture == ui::kNoControl || color > kMaxColor) {
         return;
     }
-    Wnd().SetPicture(picture, lit ? unitImages[color].lit : unitImages[color].unlit);
+    Wnd().SetPicture(picture, lit ? unitImages_[color].lit : unitImages_[color].unlit);
 }
 
 // Draws every unit in `state` by its pattern's counter.
 void MainPanel::ShowUnitsInState(std::uint8_t state) {
-    const bool lit = blink.Lit(state);
+    const bool lit = blink_.Lit(state);
     for (std::size_t k = 0; k < kSlots - 1; ++k) {
-        const std::uint8_t color = roleToColor[slotRole[k]];
-        if (color <= kMaxColor && ledState[color] == state) {
+        const std::uint8_t color = roleToColor[slotRole_[k]];
+        if (color <= kMaxColor && ledState_[color] == state) {
             SetTierPicture(res::kTowerPictureIds[k + 1], color, lit);
         }
     }
@@ -51,14 +51,14 @@ void MainPanel::ShowLedState(std::uint8_t color, ui::ControlId picture, ui::Cont
     if (color > kMaxColor) {
         return;
     }
-    const std::uint8_t state = ledState[color];
+    const std::uint8_t state = ledState_[color];
     if (button != ui::kNoControl) {
-        Wnd().SetButtonImage(button, state != 0 ? switchOffImage : switchOnImage);
+        Wnd().SetButtonImage(button, state != 0 ? switchOffImage_ : switchOnImage_);
         Wnd().SetControlTip(button, LedButtonTip(color, state != 0));
     }
     if (state == 0) {
         SetTierPicture(picture, color, false);
-        for (std::uint8_t s : ledState) {
+        for (std::uint8_t s : ledState_) {
             if (BlinkCycle::IsBlinking(s)) {
                 return;  // the cycle goes on for the others
             }
@@ -66,21 +66,21 @@ void MainPanel::ShowLedState(std::uint8_t color, ui::ControlId picture, ui::Cont
         // The step and flash timers run out within this cycle and change
         // nothing on screen.
         Wnd().KillTimer(kCycleTimer);
-        lightTimerOn = 0;
+        lightTimerOn_ = false;
     } else if (state == kSteady) {
         SetTierPicture(picture, color, true);
     } else if (BlinkCycle::IsBlinking(state)) {
         // A unit joining a running cycle shows at once what its pattern shows now.
         ShowUnitsInState(state);
-        if (lightTimerOn == 0) {
-            ApplyBlinkEffects(blink.StartCycle());
-            lightTimerOn = Wnd().SetTimer(kCycleTimer, kCyclePeriod);
+        if (!lightTimerOn_) {
+            ApplyBlinkEffects(blink_.StartCycle());
+            lightTimerOn_ = Wnd().SetTimer(kCycleTimer, kCyclePeriod) != 0;
         }
     }
 }
 
 void MainPanel::OnTimer(int id) {
-    ApplyBlinkEffects(blink.OnTimer(id));
+    ApplyBlinkEffects(blink_.OnTimer(id));
 }
 
 }  // namespace qv

@@ -6,8 +6,8 @@
 namespace qv {
 
 int MainPanel::ReopenDevice() {
-    deviceStatus = device_.Open();
-    return deviceStatus;
+    deviceStatus_ = device_.Open();
+    return deviceStatus_;
 }
 
 // The dialog works on copies; only OK changes the settings and lays the tower
@@ -16,18 +16,18 @@ void MainPanel::OnCfgButton() {
     ConfigDialog dlg([this] { return ReopenDevice(); });
     // The tower ends at the first tier without a unit; the tiers below it keep
     // the dialog's own defaults.
-    const int count = TierCount(initData.tierColors);
+    const int count = TierCount(settings_.tierColors);
     for (int t = 0; t < count; ++t) {
         dlg.tierColors[static_cast<std::size_t>(t)] =
-            initData.tierColors[static_cast<std::size_t>(t)];
+            settings_.tierColors[static_cast<std::size_t>(t)];
     }
     dlg.tierCount = count;
-    dlg.SetBuzzerSettings(initData.pitchA, initData.pitchB, initData.buzzerCount);
-    dlg.shownStatus = deviceStatus;
+    dlg.SetBuzzerSettings(settings_.pitchA, settings_.pitchB, settings_.buzzerCount);
+    dlg.shownStatus = deviceStatus_;
     if (Wnd().RunModal(dlg) != ui::kResultOk) {
         return;
     }
-    PanelSettings data = initData;
+    PanelSettings data = settings_;
     dlg.GetTierColors(data.tierColors);
     data.pitchA = PitchPositionToCode(dlg.pitchPosA);
     data.pitchB = PitchPositionToCode(dlg.pitchPosB);

@@ -26,7 +26,7 @@ void MainPanel::OnSlotButton(int slot) {
     if (slot < 0 || slot >= kSlots) {
         return;
     }
-    const std::uint8_t role = slotRole[static_cast<std::size_t>(slot)];
+    const std::uint8_t role = slotRole_[static_cast<std::size_t>(slot)];
     const ui::ControlId button = res::kSlotButtonIds[static_cast<std::size_t>(slot)];
     if (role >= 1 && role <= 5) {
         // Slot 6 has no tier picture beside it and never carries a unit.
@@ -38,7 +38,7 @@ void MainPanel::OnSlotButton(int slot) {
         ShowLedState(color, res::kTowerPictureIds[static_cast<std::size_t>(slot + 1)], button);
     } else if (role == kRoleBuzzer) {
         ToggleBuzzer();
-        SetBuzzerButtonImage(button, buzzerIdle);
+        SetBuzzerButtonImage(button, buzzerIdle_);
     } else if (role == kRoleCountedBuzz) {
         SoundCountedBuzz();
     }
@@ -52,43 +52,42 @@ void MainPanel::ToggleLedUnit(std::uint8_t color) {
     // A unit that is on always goes off; the next press switches it on in the
     // pattern selected then.
     std::uint8_t code = 0;
-    if (ledState[color] == 0 && lightPattern >= 0 && lightPattern <= 4) {
-        code = static_cast<std::uint8_t>(lightPattern + 1);
+    if (ledState_[color] == 0 && lightPattern_ >= 0 && lightPattern_ <= 4) {
+        code = static_cast<std::uint8_t>(lightPattern_ + 1);
     }
     const std::uint8_t unit = kUnitCode[color];
-    CallWithReconnect(device_, deviceStatus,
+    CallWithReconnect(device_, deviceStatus_,
                       [unit, code](TowerDevice& d) { return d.SetLight(unit, code); });
-    ledState[color] = code;  // the screen follows the request, answered or not
+    ledState_[color] = code;  // the screen follows the request, answered or not
 }
 
 void MainPanel::ToggleBuzzer() {
     UpdateData(true);
     BuzzerCode code = BuzzerCode::Stop;
-    int newIdle = 1;
-    if (buzzerIdle == 1) {
-        code = BuzzerCodeOf(buzzerPattern);
-        newIdle = 0;
+    const bool wasIdle = buzzerIdle_;
+    if (wasIdle) {
+        code = BuzzerCodeOf(buzzerPattern_);
     }
-    const std::uint8_t pitchA = initData.pitchA;
-    const std::uint8_t pitchB = initData.pitchB;
-    CallWithReconnect(device_, deviceStatus, [code, pitchA, pitchB](TowerDevice& d) {
+    const std::uint8_t pitchA = settings_.pitchA;
+    const std::uint8_t pitchB = settings_.pitchB;
+    CallWithReconnect(device_, deviceStatus_, [code, pitchA, pitchB](TowerDevice& d) {
         return d.SetBuzEx(Byte(code), 0, pitchA, pitchB);
     });
-    buzzerIdle = newIdle;
+    buzzerIdle_ = !wasIdle;
 }
 
 void MainPanel::SoundCountedBuzz() {
     UpdateData(true);
-    const BuzzerCode code = BuzzerCodeOf(buzzerPattern);
-    const PanelSettings data = initData;
-    CallWithReconnect(device_, deviceStatus, [code, data](TowerDevice& d) {
+    const BuzzerCode code = BuzzerCodeOf(buzzerPattern_);
+    const PanelSettings data = settings_;
+    CallWithReconnect(device_, deviceStatus_, [code, data](TowerDevice& d) {
         return d.SetBuzEx(Byte(code), data.buzzerCount, data.pitchA, data.pitchB);
     });
 }
 
-void MainPanel::SetBuzzerButtonImage(ui::ControlId button, int idle) {
-    Wnd().SetButtonImage(button, idle == 1 ? buzzerStartImage : buzzerStopImage);
-    Wnd().SetControlTip(button, idle == 1 ? kStartBuzzerTip : kStopBuzzerTip);
+void MainPanel::SetBuzzerButtonImage(ui::ControlId button, bool idle) {
+    Wnd().SetButtonImage(button, idle ? buzzerStartImage_ : buzzerStopImage_);
+    Wnd().SetControlTip(button, idle ? kStartBuzzerTip : kStopBuzzerTip);
 }
 
 }  // namespace qv

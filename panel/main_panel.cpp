@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "panel/button_tips.h"
+#include "res/artwork_sizes.h"
 #include "res/main_dialog_template.h"
 #include "res/resource_ids.h"
 
@@ -16,45 +17,50 @@ constexpr char kSaveFailure[] = "Failure : Save init data.";
 constexpr char kErrorCaption[] = "Error";
 constexpr int kButtonImageSize = 36;
 
+// The width that keeps a picture's own proportions at `height`.
+constexpr int WidthAt(const ui::ArtworkSize& native, int height) {
+    return height * native.width / native.height;
+}
+
 }  // namespace
 
 MainPanel::MainPanel(TowerDevice& device, UserDirs userDirs)
     : ui::Dialog(res::kMainDialogTemplate), device_(device), userDirs_(std::move(userDirs)) {}
 
 void MainPanel::DoDataExchange(ui::DataExchange& dx) {
-    dx.Radio(res::kLightPatternGroup, lightPattern);
-    dx.Radio(res::kBuzzerPatternGroup, buzzerPattern);
+    dx.Radio(res::kLightPatternGroup, lightPattern_);
+    dx.Radio(res::kBuzzerPatternGroup, buzzerPattern_);
 }
 
 bool MainPanel::OnInitDialog() {
     ui::Dialog::OnInitDialog();
     ui::Window& wnd = Wnd();
-    appIcon = wnd.LoadIcon(res::kAppIcon);
-    wnd.SetIcon(appIcon);
+    appIcon_ = wnd.LoadIcon(res::kAppIcon);
+    wnd.SetIcon(appIcon_);
     wnd.ShowWindow(false);
     wnd.SetWindowText(wnd.GetWindowText() + kVersionSuffix);
     LoadImages();
-    lightTimerOn = 0;
-    blink = BlinkCycle{};
+    lightTimerOn_ = false;
+    blink_ = BlinkCycle{};
     LoadSettings();
     ApplyTowerLayout();
-    lightPattern = 0;
-    buzzerPattern = 0;
-    wnd.SetPicture(res::kLightLegend, switchOnImage);
-    wnd.SetPicture(res::kBuzzerLegend, buzzerStartImage);
-    cfgIcon = wnd.LoadIcon(res::kCfgIcon);
-    wnd.SetButtonIcon(res::kCfgButton, cfgIcon);
+    lightPattern_ = 0;
+    buzzerPattern_ = 0;
+    wnd.SetPicture(res::kLightLegend, switchOnImage_);
+    wnd.SetPicture(res::kBuzzerLegend, buzzerStartImage_);
+    cfgIcon_ = wnd.LoadIcon(res::kCfgIcon);
+    wnd.SetButtonIcon(res::kCfgButton, cfgIcon_);
     wnd.SetControlTip(res::kCfgButton, kCfgTip);
     for (std::size_t i = 0; i < res::kLightPatternRadios.size(); ++i) {
         wnd.SetControlTip(res::kLightPatternRadios[i], kLightPatternTips[i]);
         wnd.SetControlTip(res::kBuzzerPatternRadios[i], kBuzzerPatternTips[i]);
     }
-    wnd.SetPicture(res::kLightBackdrop, backdropImage);
-    wnd.SetPicture(res::kBuzzerBackdrop, backdropImage);
-    wnd.SetPicture(res::kLogoPicture, logoImage);
-    wnd.SetPicture(res::kLabelPicture, labelImage);
-    deviceStatus = device_.Open();
-    wnd.SetPicture(res::kTowerPictureIds[0], capImage);
+    wnd.SetPicture(res::kLightBackdrop, backdropImage_);
+    wnd.SetPicture(res::kBuzzerBackdrop, backdropImage_);
+    wnd.SetPicture(res::kLogoPicture, logoImage_);
+    wnd.SetPicture(res::kLabelPicture, labelImage_);
+    deviceStatus_ = device_.Open();
+    wnd.SetPicture(res::kTowerPictureIds[0], capImage_);
     wnd.ShowWindow(true);
     UpdateData(false);
     return false;  // no control takes the focus at start
@@ -64,39 +70,44 @@ bool MainPanel::OnInitDialog() {
 // the prepared images to controls.
 void MainPanel::LoadImages() {
     ui::Window& wnd = Wnd();
+    // The tower and the backdrop are shown in proportions of their own (130:72
+    // and 150:230), not their artwork's, and the window's look depends on them.
     const int towerHeight = wnd.DialogUnitsToPixelsY(24);
     const int towerWidth = towerHeight * 130 / 72;
     const int backdropHeight = wnd.DialogUnitsToPixelsY(80);
     const int logoHeight = wnd.DialogUnitsToPixelsY(11);
     const int labelHeight = wnd.DialogUnitsToPixelsY(14);
 
-    for (std::size_t color = 0; color < unitImages.size(); ++color) {
-        unitImages[color].unlit =
+    for (std::size_t color = 0; color < unitImages_.size(); ++color) {
+        unitImages_[color].unlit =
             wnd.LoadBitmap(kTierBitmaps[color].unlit, towerWidth, towerHeight);
-        unitImages[color].lit = wnd.LoadBitmap(kTierBitmaps[color].lit, towerWidth, towerHeight);
+        unitImages_[color].lit = wnd.LoadBitmap(kTierBitmaps[color].lit, towerWidth, towerHeight);
     }
-    backdropImage =
+    backdropImage_ =
         wnd.LoadBitmap(res::kBackdropBitmap, backdropHeight * 150 / 230, backdropHeight);
-    logoImage = wnd.LoadBitmap(res::kLogoBitmap, logoHeight * 508 / 110, logoHeight);
-    labelImage = wnd.LoadBitmap(res::kLabelBitmap, labelHeight * 358 / 89, labelHeight);
-    capImage = wnd.LoadBitmap(res::kCapBitmap, towerWidth, towerHeight);
-    baseImage = wnd.LoadBitmap(res::kBaseBitmap, towerWidth, towerWidth);
-    switchOffImage = wnd.LoadBitmap(res::kSwitchOffBitmap, kButtonImageSize, kButtonImageSize);
-    switchOnImage = wnd.LoadBitmap(res::kSwitchOnBitmap, kButtonImageSize, kButtonImageSize);
-    buzzerStopImage = wnd.LoadBitmap(res::kBuzzerStopBitmap, kButtonImageSize, kButtonImageSize);
-    buzzerStartImage = wnd.LoadBitmap(res::kBuzzerStartBitmap, kButtonImageSize, kButtonImageSize);
-    countedBuzzImage = wnd.LoadBitmap(res::kCountedBuzzBitmap, kButtonImageSize, kButtonImageSize);
+    logoImage_ = wnd.LoadBitmap(
+        res::kLogoBitmap, WidthAt(res::ArtworkSizeOf(res::kLogoBitmap), logoHeight), logoHeight);
+    labelImage_ =
+        wnd.LoadBitmap(res::kLabelBitmap,
+                       WidthAt(res::ArtworkSizeOf(res::kLabelBitmap), labelHeight), labelHeight);
+    capImage_ = wnd.LoadBitmap(res::kCapBitmap, towerWidth, towerHeight);
+    baseImage_ = wnd.LoadBitmap(res::kBaseBitmap, towerWidth, towerWidth);
+    switchOffImage_ = wnd.LoadBitmap(res::kSwitchOffBitmap, kButtonImageSize, kButtonImageSize);
+    switchOnImage_ = wnd.LoadBitmap(res::kSwitchOnBitmap, kButtonImageSize, kButtonImageSize);
+    buzzerStopImage_ = wnd.LoadBitmap(res::kBuzzerStopBitmap, kButtonImageSize, kButtonImageSize);
+    buzzerStartImage_ = wnd.LoadBitmap(res::kBuzzerStartBitmap, kButtonImageSize, kButtonImageSize);
+    countedBuzzImage_ = wnd.LoadBitmap(res::kCountedBuzzBitmap, kButtonImageSize, kButtonImageSize);
 }
 
 void MainPanel::ReleaseImages() {
-    for (UnitImagePair& pair : unitImages) {
-        pair.unlit.Release();
-        pair.lit.Release();
+    for (UnitImagePair& pair : unitImages_) {
+        pair.unlit.Reset();
+        pair.lit.Reset();
     }
     for (ui::Image* image :
-         {&backdropImage, &logoImage, &labelImage, &capImage, &baseImage, &switchOffImage,
-          &switchOnImage, &buzzerStopImage, &buzzerStartImage, &countedBuzzImage}) {
-        image->Release();
+         {&backdropImage_, &logoImage_, &labelImage_, &capImage_, &baseImage_, &switchOffImage_,
+          &switchOnImage_, &buzzerStopImage_, &buzzerStartImage_, &countedBuzzImage_}) {
+        image->Reset();
     }
 }
 
@@ -139,7 +150,7 @@ std::string MainPanel::GetSettingsFolder() const {
 void MainPanel::LoadSettings() {
     // Without a settings folder the bare file name is looked up in the current
     // directory.
-    initData = ReadSettingsFile(GetSettingsFolder() + kSettingsFileName);
+    settings_ = ReadSettingsFile(GetSettingsFolder() + kSettingsFileName);
 }
 
 void MainPanel::SaveSettings() {
@@ -147,7 +158,7 @@ void MainPanel::SaveSettings() {
     if (folder.empty()) {
         return;
     }
-    if (!WriteSettingsFile(folder + kSettingsFileName, initData)) {
+    if (!WriteSettingsFile(folder + kSettingsFileName, settings_)) {
         Wnd().MessageBox(kSaveFailure, kErrorCaption, ui::MessageIcon::Error);
     }
 }

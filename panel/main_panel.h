@@ -41,11 +41,11 @@ class MainPanel : public ui::Dialog {
     void OnSlotButton(int slot);
 
     // Panel state, readable for the tests.
-    const PanelSettings& Settings() const { return initData; }
-    int DeviceStatus() const { return deviceStatus; }
-    std::uint8_t LedState(std::uint8_t color) const { return ledState.at(color); }
-    int BuzzerIdle() const { return buzzerIdle; }
-    bool LightTimerOn() const { return lightTimerOn != 0; }
+    const PanelSettings& Settings() const { return settings_; }
+    int DeviceStatus() const { return deviceStatus_; }
+    std::uint8_t LedState(std::uint8_t color) const { return ledState_.at(color); }
+    bool BuzzerIdle() const { return buzzerIdle_; }
+    bool LightTimerOn() const { return lightTimerOn_; }
 
   protected:
     void DoDataExchange(ui::DataExchange& dx) override;
@@ -60,7 +60,7 @@ class MainPanel : public ui::Dialog {
     void ToggleLedUnit(std::uint8_t color);
     void ToggleBuzzer();
     void SoundCountedBuzz();
-    void SetBuzzerButtonImage(ui::ControlId button, int idle);
+    void SetBuzzerButtonImage(ui::ControlId button, bool idle);
 
     // Blink animation.
     void ShowLedState(std::uint8_t color, ui::ControlId picture, ui::ControlId button);
@@ -83,32 +83,32 @@ class MainPanel : public ui::Dialog {
     TowerDevice& device_;
     const UserDirs userDirs_;
 
-    ui::Image appIcon;
-    int lightTimerOn = 0;
-    BlinkCycle blink;  // blinkPhase and the counters pt1Count to pt4Count
-    PanelSettings initData = kDefaultPanelSettings;
-    int deviceStatus = 0;
-    std::array<std::uint8_t, 5> ledState{};
-    int buzzerIdle = 1;
-    ui::Image capImage;
-    ui::Image baseImage;
+    ui::Image appIcon_;
+    bool lightTimerOn_ = false;
+    BlinkCycle blink_;  // blinkPhase and the counters pt1Count to pt4Count
+    PanelSettings settings_ = kDefaultPanelSettings;
+    int deviceStatus_ = 0;
+    std::array<std::uint8_t, 5> ledState_{};
+    bool buzzerIdle_ = true;
+    ui::Image capImage_;
+    ui::Image baseImage_;
     struct UnitImagePair {
         ui::Image unlit;
         ui::Image lit;
     };
-    std::array<UnitImagePair, 5> unitImages;
-    ui::Image switchOffImage;
-    ui::Image switchOnImage;
-    ui::Image buzzerStopImage;
-    ui::Image buzzerStartImage;
-    ui::Image countedBuzzImage;
-    ui::Image cfgIcon;
-    ui::Image backdropImage;
-    ui::Image logoImage;
-    ui::Image labelImage;
-    int lightPattern = 0;
-    int buzzerPattern = 0;
-    std::array<std::uint8_t, kSlots> slotRole{};
+    std::array<UnitImagePair, 5> unitImages_;
+    ui::Image switchOffImage_;
+    ui::Image switchOnImage_;
+    ui::Image buzzerStopImage_;
+    ui::Image buzzerStartImage_;
+    ui::Image countedBuzzImage_;
+    ui::Image cfgIcon_;
+    ui::Image backdropImage_;
+    ui::Image logoImage_;
+    ui::Image labelImage_;
+    int lightPattern_ = 0;
+    int buzzerPattern_ = 0;
+    std::array<std::uint8_t, kSlots> slotRole_{};
 };
 
 }  // namespace qv

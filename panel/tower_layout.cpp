@@ -23,56 +23,56 @@ void MainPanel::ShowSlot(int slot, bool visible) {
 
 void MainPanel::ApplyTowerLayout() {
     ui::Window& wnd = Wnd();
-    const TowerLayout layout = TowerLayout::For(initData.tierColors);
-    slotRole = layout.slotRole;
+    const TowerLayout layout = TowerLayout::For(settings_.tierColors);
+    slotRole_ = layout.slotRole;
     for (int p = 0; p < kTowerPositions; ++p) {
         const TowerPicture shows = layout.pictures[At(p)];
         // Position 0 keeps the cap it was given once at start-up; the unit
         // pictures come with the slot images, the base with its buzzer.
         if (shows == TowerPicture::Cap && p != 0) {
-            wnd.SetPicture(res::kTowerPictureIds[At(p)], capImage);
+            wnd.SetPicture(res::kTowerPictureIds[At(p)], capImage_);
         }
         if (shows != TowerPicture::Base) {
             wnd.ShowControl(res::kTowerPictureIds[At(p)], shows != TowerPicture::Hidden);
         }
     }
     for (int k = 0; k < kSlots; ++k) {
-        ShowSlot(k, slotRole[At(k)] != kRoleNone);
+        ShowSlot(k, slotRole_[At(k)] != kRoleNone);
     }
     PlaceBase(layout.basePosition);
 
-    buzzerIdle = 1;
+    buzzerIdle_ = true;
     for (int id : kBlinkTimers) {
         wnd.KillTimer(id);
     }
-    lightTimerOn = 0;
-    ledState.fill(0);
-    CallWithReconnect(device_, deviceStatus, [](TowerDevice& d) { return d.Reset(); });
+    lightTimerOn_ = false;
+    ledState_.fill(0);
+    CallWithReconnect(device_, deviceStatus_, [](TowerDevice& d) { return d.Reset(); });
     ResetSlotImages();
 }
 
 void MainPanel::ApplySettings(const PanelSettings& data) {
-    initData = data;
+    settings_ = data;
     ApplyTowerLayout();
 }
 
 void MainPanel::PlaceBase(int n) {
     ui::Window& wnd = Wnd();
-    wnd.SetPicture(res::kTowerPictureIds[At(n)], baseImage);
+    wnd.SetPicture(res::kTowerPictureIds[At(n)], baseImage_);
     wnd.ShowControl(res::kTowerPictureIds[At(n)], true);
-    wnd.SetButtonImage(res::kSlotButtonIds[At(n - 1)], buzzerStartImage);
+    wnd.SetButtonImage(res::kSlotButtonIds[At(n - 1)], buzzerStartImage_);
     wnd.SetControlTip(res::kSlotButtonIds[At(n - 1)], kStartBuzzerTip);
-    wnd.SetButtonImage(res::kSlotButtonIds[At(n)], countedBuzzImage);
-    wnd.SetControlTip(res::kSlotButtonIds[At(n)], CountedBuzzTip(initData.buzzerCount));
+    wnd.SetButtonImage(res::kSlotButtonIds[At(n)], countedBuzzImage_);
+    wnd.SetControlTip(res::kSlotButtonIds[At(n)], CountedBuzzTip(settings_.buzzerCount));
 }
 
 void MainPanel::ResetSlotImages() {
-    buzzerIdle = 1;
+    buzzerIdle_ = true;
     for (int k = 0; k < kSlots - 1; ++k) {
-        const std::uint8_t color = roleToColor[slotRole[At(k)]];
+        const std::uint8_t color = roleToColor[slotRole_[At(k)]];
         if (color <= kMaxColor) {
-            Wnd().SetPicture(res::kTowerPictureIds[At(k + 1)], unitImages[color].unlit);
-            Wnd().SetButtonImage(res::kSlotButtonIds[At(k)], switchOnImage);
+            Wnd().SetPicture(res::kTowerPictureIds[At(k + 1)], unitImages_[color].unlit);
+            Wnd().SetButtonImage(res::kSlotButtonIds[At(k)], switchOnImage_);
             Wnd().SetControlTip(res::kSlotButtonIds[At(k)], LedButtonTip(color, false));
         }
     }

@@ -40,4 +40,14 @@ inline constexpr std::array kArtworkSizes{
     ArtworkSize{kLabelBitmap, 358, 89},
 };
 
+// The native size of `resource`; naming a picture without one fails to compile.
+consteval ArtworkSize ArtworkSizeOf(int resource) {
+    for (const ArtworkSize& size : kArtworkSizes) {
+        if (size.resource == resource) {
+            return size;
+        }
+    }
+    throw "a picture without a size in kArtworkSizes";
+}
+
 }  // namespace qv::res

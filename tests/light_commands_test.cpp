@@ -66,12 +66,12 @@ TEST_F(LightCommandsTest, NoCheckedLightPatternSwitchesOff) {
 TEST_F(LightCommandsTest, BuzzerStartsAndStopsWithThePitches) {
     CheckRadio(kContinuous);
     PressSlot(4);
-    EXPECT_EQ(dlg->BuzzerIdle(), 0);
+    EXPECT_FALSE(dlg->BuzzerIdle());
     EXPECT_EQ(SlotButton(4).image.resource, res::kBuzzerStopBitmap);
     // A change of pattern does not matter to the stop.
     CheckRadio(kBuzzerPt2);
     PressSlot(4);
-    EXPECT_EQ(dlg->BuzzerIdle(), 1);
+    EXPECT_TRUE(dlg->BuzzerIdle());
     EXPECT_EQ(SlotButton(4).image.resource, res::kBuzzerStartBitmap);
     EXPECT_EQ(device.Calls(), (Calls{"SLT_SetBuzEx(1, 0, 25, 30)", "SLT_SetBuzEx(0, 0, 25, 30)"}));
 }
@@ -94,7 +94,7 @@ TEST_F(LightCommandsTest, CountedBuzzLeavesTheBuzzerStateAndImagesAlone) {
     device.ClearCalls();
     PressSlot(5);
     EXPECT_EQ(device.Calls(), (Calls{"SLT_SetBuzEx(3, 3, 25, 30)"}));
-    EXPECT_EQ(dlg->BuzzerIdle(), 0);
+    EXPECT_FALSE(dlg->BuzzerIdle());
     EXPECT_EQ(SlotButton(4).image.resource, res::kBuzzerStopBitmap);
     EXPECT_EQ(SlotButton(5).image.resource, res::kCountedBuzzBitmap);
 }
@@ -122,7 +122,7 @@ TEST_F(LightCommandsTest, AFailedCommandReopensAndRepeatsOnceAndTheStateFollowsA
     EXPECT_EQ(device.Calls(),
               (Calls{"SLT_SetBuzEx(2, 0, 25, 30)", "SLT_Open()", "SLT_SetBuzEx(2, 0, 25, 30)"}));
     EXPECT_EQ(dlg->DeviceStatus(), 0);
-    EXPECT_EQ(dlg->BuzzerIdle(), 0);
+    EXPECT_FALSE(dlg->BuzzerIdle());
 }
 
 // The three commands and the layout's reset, each under the reconnect-and-retry
@@ -192,13 +192,13 @@ TEST_F(LightCommandsTest, NoCheckedBuzzerPatternSendsStop) {
     window->SetRadioGroup(res::kBuzzerPatternGroup, -1);
     PressSlot(4);
     EXPECT_EQ(device.Calls(), (Calls{"SLT_SetBuzEx(0, 0, 25, 30)"}));
-    EXPECT_EQ(dlg->BuzzerIdle(), 0);
+    EXPECT_FALSE(dlg->BuzzerIdle());
     EXPECT_EQ(SlotButton(4).image.resource, res::kBuzzerStopBitmap);
     PressSlot(5);
     PressSlot(4);
     EXPECT_EQ(device.Calls(), (Calls{"SLT_SetBuzEx(0, 0, 25, 30)", "SLT_SetBuzEx(0, 3, 25, 30)",
                                      "SLT_SetBuzEx(0, 0, 25, 30)"}));
-    EXPECT_EQ(dlg->BuzzerIdle(), 1);
+    EXPECT_TRUE(dlg->BuzzerIdle());
     EXPECT_EQ(SlotButton(4).image.resource, res::kBuzzerStartBitmap);
 }
 
@@ -223,7 +223,7 @@ TEST_F(LightCommandsTest, HiddenSlotsAndTheirPressesDoNothing) {
 
 TEST_F(LightCommandsTest, AfterALayoutTheBuzzerSlotAlwaysStarts) {
     PressSlot(4);
-    ASSERT_EQ(dlg->BuzzerIdle(), 0);
+    ASSERT_FALSE(dlg->BuzzerIdle());
     dlg->ApplyTowerLayout();
     device.ClearCalls();
     PressSlot(4);

@@ -158,7 +158,7 @@ class TowerLayoutTest : public MainWindowTest {
         for (std::uint8_t c = 0; c < 5; ++c) {
             EXPECT_EQ(dlg->LedState(c), 0);
         }
-        EXPECT_EQ(dlg->BuzzerIdle(), 1);
+        EXPECT_TRUE(dlg->BuzzerIdle());
         EXPECT_FALSE(dlg->LightTimerOn());
         for (int t : kBlinkTimers) {
             EXPECT_FALSE(window->TimerRunning(t));
@@ -295,7 +295,7 @@ TEST_F(TowerLayoutTest, LayoutWhileBlinkingAndSoundingStopsEverything) {
     PressSlot(1);
     PressSlot(2);
     PressSlot(4);  // buzzer
-    ASSERT_EQ(dlg->BuzzerIdle(), 0);
+    ASSERT_FALSE(dlg->BuzzerIdle());
     backend.Advance(80);
     dlg->ApplyTowerLayout();
     for (int t : kBlinkTimers) {
