@@ -25,7 +25,7 @@ void MainPanel::ShowUnitsInState(std::uint8_t state) {
     const bool lit = blink_.Lit(state);
     for (std::size_t k = 0; k < kSlots - 1; ++k) {
         const std::uint8_t color = roleToColor[slotRole_[k]];
-        if (color <= kMaxColor && ledState_[color] == state) {
+        if (color <= kMaxColor && commands_.LedState(color) == state) {
             SetTierPicture(res::kTowerPictureIds[k + 1], color, lit);
         }
     }
@@ -51,14 +51,14 @@ void MainPanel::ShowLedState(std::uint8_t color, ui::ControlId picture, ui::Cont
     if (color > kMaxColor) {
         return;
     }
-    const std::uint8_t state = ledState_[color];
+    const std::uint8_t state = commands_.LedState(color);
     if (button != ui::kNoControl) {
         Wnd().SetButtonImage(button, state != 0 ? switchOffImage_ : switchOnImage_);
         Wnd().SetControlTip(button, LedButtonTip(color, state != 0));
     }
     if (state == 0) {
         SetTierPicture(picture, color, false);
-        for (std::uint8_t s : ledState_) {
+        for (std::uint8_t s : commands_.LedStates()) {
             if (BlinkCycle::IsBlinking(s)) {
                 return;  // the cycle goes on for the others
             }

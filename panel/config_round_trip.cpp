@@ -6,8 +6,7 @@
 namespace qv {
 
 int MainPanel::ReopenDevice() {
-    deviceStatus_ = device_.Open();
-    return deviceStatus_;
+    return commands_.Open();
 }
 
 // The dialog works on copies; only OK changes the settings and lays the tower
@@ -23,7 +22,7 @@ void MainPanel::OnCfgButton() {
     }
     dlg.tierCount = count;
     dlg.SetBuzzerSettings(settings_.pitchA, settings_.pitchB, settings_.buzzerCount);
-    dlg.shownStatus = deviceStatus_;
+    dlg.shownStatus = commands_.Status();
     if (Wnd().RunModal(dlg) != ui::kResultOk) {
         return;
     }

@@ -1,10 +1,10 @@
 #include "panel/main_panel.h"
-#include "res/main_dialog_ids.h"
 
 #include <utility>
 
 #include "panel/button_tips.h"
 #include "res/artwork_sizes.h"
+#include "res/main_dialog_ids.h"
 #include "res/main_dialog_template.h"
 #include "res/resource_ids.h"
 
@@ -25,7 +25,7 @@ constexpr int WidthAt(const ui::ArtworkSize& native, int height) {
 }  // namespace
 
 MainPanel::MainPanel(TowerDevice& device, UserDirs userDirs)
-    : ui::Dialog(res::kMainDialogTemplate), device_(device), userDirs_(std::move(userDirs)) {}
+    : ui::Dialog(res::kMainDialogTemplate), commands_(device), userDirs_(std::move(userDirs)) {}
 
 void MainPanel::DoDataExchange(ui::DataExchange& dx) {
     dx.Radio(res::kLightPatternGroup, lightPattern_);
@@ -59,7 +59,7 @@ bool MainPanel::OnInitDialog() {
     wnd.SetPicture(res::kBuzzerBackdrop, backdropImage_);
     wnd.SetPicture(res::kLogoPicture, logoImage_);
     wnd.SetPicture(res::kLabelPicture, labelImage_);
-    deviceStatus_ = device_.Open();
+    commands_.Open();
     wnd.SetPicture(res::kTowerPictureIds[0], capImage_);
     wnd.ShowWindow(true);
     UpdateData(false);
@@ -127,6 +127,38 @@ void MainPanel::OnCommand(ui::ControlId id, ui::Notification code) {
     ui::Dialog::OnCommand(id, code);
 }
 
+// A press on a slot button becomes one command: an LED unit on or off, the
+// buzzer on or off, or the counted buzz.
+void MainPanel::OnSlotButton(int slot) {
+    if (slot < 0 || slot >= kSlots) {
+        return;
+    }
+    const std::uint8_t role = slotRole_[static_cast<std::size_t>(slot)];
+    const ui::ControlId button = res::kSlotButtonIds[static_cast<std::size_t>(slot)];
+    if (role >= 1 && role <= 5) {
+        // Slot 6 has no tier picture beside it and never carries a unit.
+        if (slot > 5) {
+            return;
+        }
+        const std::uint8_t color = roleToColor[role];
+        UpdateData(true);
+        commands_.ToggleUnit(color, lightPattern_);
+        ShowLedState(color, res::kTowerPictureIds[static_cast<std::size_t>(slot + 1)], button);
+    } else if (role == kRoleBuzzer) {
+        UpdateData(true);
+        commands_.ToggleBuzzer(buzzerPattern_, settings_);
+        SetBuzzerButtonImage(button, commands_.BuzzerIdle());
+    } else if (role == kRoleCountedBuzz) {
+        UpdateData(true);
+        commands_.SoundCountedBuzz(buzzerPattern_, settings_);
+    }
+}
+
+void MainPanel::SetBuzzerButtonImage(ui::ControlId button, bool idle) {
+    Wnd().SetButtonImage(button, idle ? buzzerStartImage_ : buzzerStopImage_);
+    Wnd().SetControlTip(button, idle ? kStartBuzzerTip : kStopBuzzerTip);
+}
+
 // Enter and Escape neither close the window nor press a button.
 bool MainPanel::WantsDialogKey(ui::Key /*key*/) const {
     return false;
@@ -134,8 +166,7 @@ bool MainPanel::WantsDialogKey(ui::Key /*key*/) const {
 
 void MainPanel::OnDestroy() {
     ui::Dialog::OnDestroy();
-    device_.Reset();
-    device_.Close();
+    commands_.ResetAndClose();
     for (int id : kBlinkTimers) {
         Wnd().KillTimer(id);
     }

@@ -10,6 +10,7 @@
 #include "device/tower_device.h"
 #include "panel/blink_cycle.h"
 #include "panel/panel_tables.h"
+#include "panel/tower_commands.h"
 #include "settings/panel_settings.h"
 #include "settings/settings_file.h"
 #include "ui/dialog.h"
@@ -42,9 +43,9 @@ class MainPanel : public ui::Dialog {
 
     // Panel state, readable for the tests.
     const PanelSettings& Settings() const { return settings_; }
-    int DeviceStatus() const { return deviceStatus_; }
-    std::uint8_t LedState(std::uint8_t color) const { return ledState_.at(color); }
-    bool BuzzerIdle() const { return buzzerIdle_; }
+    int DeviceStatus() const { return commands_.Status(); }
+    std::uint8_t LedState(std::uint8_t color) const { return commands_.LedState(color); }
+    bool BuzzerIdle() const { return commands_.BuzzerIdle(); }
     bool LightTimerOn() const { return lightTimerOn_; }
 
   protected:
@@ -56,10 +57,6 @@ class MainPanel : public ui::Dialog {
     void ResetSlotImages();
     void ShowSlot(int slot, bool visible);
 
-    // Light and buzzer commands.
-    void ToggleLedUnit(std::uint8_t color);
-    void ToggleBuzzer();
-    void SoundCountedBuzz();
     void SetBuzzerButtonImage(ui::ControlId button, bool idle);
 
     // Blink animation.
@@ -80,16 +77,13 @@ class MainPanel : public ui::Dialog {
     // keeps the result as the connection status.
     int ReopenDevice();
 
-    TowerDevice& device_;
+    TowerCommands commands_;
     const UserDirs userDirs_;
 
     ui::Image appIcon_;
     bool lightTimerOn_ = false;
     BlinkCycle blink_;  // blinkPhase and the counters pt1Count to pt4Count
     PanelSettings settings_ = kDefaultPanelSettings;
-    int deviceStatus_ = 0;
-    std::array<std::uint8_t, 5> ledState_{};
-    bool buzzerIdle_ = true;
     ui::Image capImage_;
     ui::Image baseImage_;
     struct UnitImagePair {

@@ -1,10 +1,10 @@
 // Lays the tower out from the settings: cap, one picture per LED unit, the base
 // with the buzzer, and the role of each slot button beside them.
 #include "panel/tower_layout.h"
-#include "res/main_dialog_ids.h"
 
 #include "panel/button_tips.h"
 #include "panel/main_panel.h"
+#include "res/main_dialog_ids.h"
 
 namespace qv {
 
@@ -41,13 +41,11 @@ void MainPanel::ApplyTowerLayout() {
     }
     PlaceBase(layout.basePosition);
 
-    buzzerIdle_ = true;
     for (int id : kBlinkTimers) {
         wnd.KillTimer(id);
     }
     lightTimerOn_ = false;
-    ledState_.fill(0);
-    CallWithReconnect(device_, deviceStatus_, [](TowerDevice& d) { return d.Reset(); });
+    commands_.Reset();
     ResetSlotImages();
 }
 
@@ -67,7 +65,6 @@ void MainPanel::PlaceBase(int n) {
 }
 
 void MainPanel::ResetSlotImages() {
-    buzzerIdle_ = true;
     for (int k = 0; k < kSlots - 1; ++k) {
         const std::uint8_t color = roleToColor[slotRole_[At(k)]];
         if (color <= kMaxColor) {

@@ -1,9 +1,9 @@
 #include "panel/tower_layout.h"
-#include "res/main_dialog_ids.h"
 
 #include <gtest/gtest.h>
 
 #include "panel/button_tips.h"
+#include "res/main_dialog_ids.h"
 #include "res/resource_ids.h"
 #include "support/main_window_fixture.h"
 
