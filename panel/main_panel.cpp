@@ -40,8 +40,7 @@ bool MainPanel::OnInitDialog() {
     wnd.ShowWindow(false);
     wnd.SetWindowText(wnd.GetWindowText() + kVersionSuffix);
     LoadImages();
-    lightTimerOn_ = false;
-    blink_ = BlinkCycle{};
+    animation_.Restart();
     LoadSettings();
     ApplyTowerLayout();
     lightPattern_ = 0;
@@ -100,7 +99,7 @@ void MainPanel::LoadImages() {
 }
 
 void MainPanel::ReleaseImages() {
-    for (UnitImagePair& pair : unitImages_) {
+    for (UnitPictures& pair : unitImages_) {
         pair.unlit.Reset();
         pair.lit.Reset();
     }
@@ -159,6 +158,22 @@ void MainPanel::SetBuzzerButtonImage(ui::ControlId button, bool idle) {
     Wnd().SetControlTip(button, idle ? kStartBuzzerTip : kStopBuzzerTip);
 }
 
+void MainPanel::ShowLedState(std::uint8_t color, ui::ControlId picture, ui::ControlId button) {
+    if (color > kMaxColor) {
+        return;
+    }
+    const bool on = commands_.LedState(color) != 0;
+    if (button != ui::kNoControl) {
+        Wnd().SetButtonImage(button, on ? switchOffImage_ : switchOnImage_);
+        Wnd().SetControlTip(button, LedButtonTip(color, on));
+    }
+    animation_.ShowUnit(Wnd(), color, picture);
+}
+
+void MainPanel::OnTimer(int id) {
+    animation_.OnTimer(Wnd(), id);
+}
+
 // Enter and Escape neither close the window nor press a button.
 bool MainPanel::WantsDialogKey(ui::Key /*key*/) const {
     return false;
@@ -167,9 +182,7 @@ bool MainPanel::WantsDialogKey(ui::Key /*key*/) const {
 void MainPanel::OnDestroy() {
     ui::Dialog::OnDestroy();
     commands_.ResetAndClose();
-    for (int id : kBlinkTimers) {
-        Wnd().KillTimer(id);
-    }
+    animation_.Stop(Wnd());
     SaveSettings();
     ReleaseImages();
 }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "device/tower_device.h"
-#include "panel/blink_cycle.h"
+#include "panel/blink_animation.h"
 #include "panel/panel_tables.h"
 #include "panel/tower_commands.h"
 #include "settings/panel_settings.h"
@@ -46,7 +46,7 @@ class MainPanel : public ui::Dialog {
     int DeviceStatus() const { return commands_.Status(); }
     std::uint8_t LedState(std::uint8_t color) const { return commands_.LedState(color); }
     bool BuzzerIdle() const { return commands_.BuzzerIdle(); }
-    bool LightTimerOn() const { return lightTimerOn_; }
+    bool LightTimerOn() const { return animation_.Running(); }
 
   protected:
     void DoDataExchange(ui::DataExchange& dx) override;
@@ -59,11 +59,8 @@ class MainPanel : public ui::Dialog {
 
     void SetBuzzerButtonImage(ui::ControlId button, bool idle);
 
-    // Blink animation.
+    // Shows a unit's new state on its slot button and in the tower.
     void ShowLedState(std::uint8_t color, ui::ControlId picture, ui::ControlId button);
-    void SetTierPicture(ui::ControlId picture, std::uint8_t color, bool lit);
-    void ShowUnitsInState(std::uint8_t state);
-    void ApplyBlinkEffects(const BlinkEffects& effects);
 
     // Settings.
     std::string GetSettingsFolder() const;
@@ -81,16 +78,10 @@ class MainPanel : public ui::Dialog {
     const UserDirs userDirs_;
 
     ui::Image appIcon_;
-    bool lightTimerOn_ = false;
-    BlinkCycle blink_;  // blinkPhase and the counters pt1Count to pt4Count
     PanelSettings settings_ = kDefaultPanelSettings;
     ui::Image capImage_;
     ui::Image baseImage_;
-    struct UnitImagePair {
-        ui::Image unlit;
-        ui::Image lit;
-    };
-    std::array<UnitImagePair, 5> unitImages_;
+    UnitPictureSet unitImages_;
     ui::Image switchOffImage_;
     ui::Image switchOnImage_;
     ui::Image buzzerStopImage_;
@@ -103,6 +94,7 @@ class MainPanel : public ui::Dialog {
     int lightPattern_ = 0;
     int buzzerPattern_ = 0;
     std::array<std::uint8_t, kSlots> slotRole_{};
+    BlinkAnimation animation_{commands_, slotRole_, unitImages_};
 };
 
 }  // namespace qv

@@ -41,10 +41,7 @@ void MainPanel::ApplyTowerLayout() {
     }
     PlaceBase(layout.basePosition);
 
-    for (int id : kBlinkTimers) {
-        wnd.KillTimer(id);
-    }
-    lightTimerOn_ = false;
+    animation_.Stop(wnd);
     commands_.Reset();
     ResetSlotImages();
 }
