@@ -7,20 +7,13 @@
 
 #include "device/device_codes.h"
 #include "panel/blink_cycle.h"
+#include "panel/panel_pictures.h"
 #include "panel/panel_tables.h"
 #include "panel/tower_commands.h"
 #include "ui/dialog_template.h"
-#include "ui/image.h"
 #include "ui/window.h"
 
 namespace qv {
-
-// The two pictures of one LED unit, scaled for the tower.
-struct UnitPictures {
-    ui::Image unlit;
-    ui::Image lit;
-};
-using UnitPictureSet = std::array<UnitPictures, kColorCount>;
 
 class BlinkAnimation {
   public:

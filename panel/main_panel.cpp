@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "panel/button_tips.h"
-#include "res/artwork_sizes.h"
 #include "res/main_dialog_ids.h"
 #include "res/main_dialog_template.h"
 #include "res/resource_ids.h"
@@ -15,13 +14,6 @@ namespace {
 constexpr char kVersionSuffix[] = " ver. 1.0.0";
 constexpr char kSaveFailure[] = "Failure : Save init data.";
 constexpr char kErrorCaption[] = "Error";
-constexpr int kButtonImageSize = 36;
-
-// The width that keeps a picture's own proportions at `height`.
-constexpr int WidthAt(const ui::ArtworkSize& native, int height) {
-    return height * native.width / native.height;
-}
-
 }  // namespace
 
 MainPanel::MainPanel(TowerDevice& device, UserDirs userDirs)
@@ -39,14 +31,14 @@ bool MainPanel::OnInitDialog() {
     wnd.SetIcon(appIcon_);
     wnd.ShowWindow(false);
     wnd.SetWindowText(wnd.GetWindowText() + kVersionSuffix);
-    LoadImages();
+    pictures_.Load(wnd);
     animation_.Restart();
     LoadSettings();
     ApplyTowerLayout();
     lightPattern_ = 0;
     buzzerPattern_ = 0;
-    wnd.SetPicture(res::kLightLegend, switchOnImage_);
-    wnd.SetPicture(res::kBuzzerLegend, buzzerStartImage_);
+    wnd.SetPicture(res::kLightLegend, pictures_.switchOn);
+    wnd.SetPicture(res::kBuzzerLegend, pictures_.buzzerStart);
     cfgIcon_ = wnd.LoadIcon(res::kCfgIcon);
     wnd.SetButtonIcon(res::kCfgButton, cfgIcon_);
     wnd.SetControlTip(res::kCfgButton, kCfgTip);
@@ -54,60 +46,15 @@ bool MainPanel::OnInitDialog() {
         wnd.SetControlTip(res::kLightPatternRadios[i], kLightPatternTips[i]);
         wnd.SetControlTip(res::kBuzzerPatternRadios[i], kBuzzerPatternTips[i]);
     }
-    wnd.SetPicture(res::kLightBackdrop, backdropImage_);
-    wnd.SetPicture(res::kBuzzerBackdrop, backdropImage_);
-    wnd.SetPicture(res::kLogoPicture, logoImage_);
-    wnd.SetPicture(res::kLabelPicture, labelImage_);
+    wnd.SetPicture(res::kLightBackdrop, pictures_.backdrop);
+    wnd.SetPicture(res::kBuzzerBackdrop, pictures_.backdrop);
+    wnd.SetPicture(res::kLogoPicture, pictures_.logo);
+    wnd.SetPicture(res::kLabelPicture, pictures_.label);
     commands_.Open();
-    wnd.SetPicture(res::kTowerPictureIds[0], capImage_);
+    wnd.SetPicture(res::kTowerPictureIds[0], pictures_.cap);
     wnd.ShowWindow(true);
     UpdateData(false);
     return false;  // no control takes the focus at start
-}
-
-// Every picture is scaled once, here, to its final size; the handlers only hand
-// the prepared images to controls.
-void MainPanel::LoadImages() {
-    ui::Window& wnd = Wnd();
-    // The tower and the backdrop are shown in proportions of their own (130:72
-    // and 150:230), not their artwork's, and the window's look depends on them.
-    const int towerHeight = wnd.DialogUnitsToPixelsY(24);
-    const int towerWidth = towerHeight * 130 / 72;
-    const int backdropHeight = wnd.DialogUnitsToPixelsY(80);
-    const int logoHeight = wnd.DialogUnitsToPixelsY(11);
-    const int labelHeight = wnd.DialogUnitsToPixelsY(14);
-
-    for (std::size_t color = 0; color < unitImages_.size(); ++color) {
-        unitImages_[color].unlit =
-            wnd.LoadBitmap(kTierBitmaps[color].unlit, towerWidth, towerHeight);
-        unitImages_[color].lit = wnd.LoadBitmap(kTierBitmaps[color].lit, towerWidth, towerHeight);
-    }
-    backdropImage_ =
-        wnd.LoadBitmap(res::kBackdropBitmap, backdropHeight * 150 / 230, backdropHeight);
-    logoImage_ = wnd.LoadBitmap(
-        res::kLogoBitmap, WidthAt(res::ArtworkSizeOf(res::kLogoBitmap), logoHeight), logoHeight);
-    labelImage_ =
-        wnd.LoadBitmap(res::kLabelBitmap,
-                       WidthAt(res::ArtworkSizeOf(res::kLabelBitmap), labelHeight), labelHeight);
-    capImage_ = wnd.LoadBitmap(res::kCapBitmap, towerWidth, towerHeight);
-    baseImage_ = wnd.LoadBitmap(res::kBaseBitmap, towerWidth, towerWidth);
-    switchOffImage_ = wnd.LoadBitmap(res::kSwitchOffBitmap, kButtonImageSize, kButtonImageSize);
-    switchOnImage_ = wnd.LoadBitmap(res::kSwitchOnBitmap, kButtonImageSize, kButtonImageSize);
-    buzzerStopImage_ = wnd.LoadBitmap(res::kBuzzerStopBitmap, kButtonImageSize, kButtonImageSize);
-    buzzerStartImage_ = wnd.LoadBitmap(res::kBuzzerStartBitmap, kButtonImageSize, kButtonImageSize);
-    countedBuzzImage_ = wnd.LoadBitmap(res::kCountedBuzzBitmap, kButtonImageSize, kButtonImageSize);
-}
-
-void MainPanel::ReleaseImages() {
-    for (UnitPictures& pair : unitImages_) {
-        pair.unlit.Reset();
-        pair.lit.Reset();
-    }
-    for (ui::Image* image :
-         {&backdropImage_, &logoImage_, &labelImage_, &capImage_, &baseImage_, &switchOffImage_,
-          &switchOnImage_, &buzzerStopImage_, &buzzerStartImage_, &countedBuzzImage_}) {
-        image->Reset();
-    }
 }
 
 void MainPanel::OnCommand(ui::ControlId id, ui::Notification code) {
@@ -154,7 +101,7 @@ void MainPanel::OnSlotButton(int slot) {
 }
 
 void MainPanel::SetBuzzerButtonImage(ui::ControlId button, bool idle) {
-    Wnd().SetButtonImage(button, idle ? buzzerStartImage_ : buzzerStopImage_);
+    Wnd().SetButtonImage(button, idle ? pictures_.buzzerStart : pictures_.buzzerStop);
     Wnd().SetControlTip(button, idle ? kStartBuzzerTip : kStopBuzzerTip);
 }
 
@@ -164,7 +111,7 @@ void MainPanel::ShowLedState(std::uint8_t color, ui::ControlId picture, ui::Cont
     }
     const bool on = commands_.LedState(color) != 0;
     if (button != ui::kNoControl) {
-        Wnd().SetButtonImage(button, on ? switchOffImage_ : switchOnImage_);
+        Wnd().SetButtonImage(button, on ? pictures_.switchOff : pictures_.switchOn);
         Wnd().SetControlTip(button, LedButtonTip(color, on));
     }
     animation_.ShowUnit(Wnd(), color, picture);
@@ -184,7 +131,7 @@ void MainPanel::OnDestroy() {
     commands_.ResetAndClose();
     animation_.Stop(Wnd());
     SaveSettings();
-    ReleaseImages();
+    pictures_.Reset();
 }
 
 std::string MainPanel::GetSettingsFolder() const {

@@ -9,6 +9,7 @@
 
 #include "device/tower_device.h"
 #include "panel/blink_animation.h"
+#include "panel/panel_pictures.h"
 #include "panel/panel_tables.h"
 #include "panel/tower_commands.h"
 #include "settings/panel_settings.h"
@@ -67,8 +68,6 @@ class MainPanel : public ui::Dialog {
     void LoadSettings();
     void SaveSettings();
 
-    void LoadImages();
-    void ReleaseImages();
     void OnCfgButton();
     // The configuration dialog's connection check: opens the device again and
     // keeps the result as the connection status.
@@ -79,22 +78,12 @@ class MainPanel : public ui::Dialog {
 
     ui::Image appIcon_;
     PanelSettings settings_ = kDefaultPanelSettings;
-    ui::Image capImage_;
-    ui::Image baseImage_;
-    UnitPictureSet unitImages_;
-    ui::Image switchOffImage_;
-    ui::Image switchOnImage_;
-    ui::Image buzzerStopImage_;
-    ui::Image buzzerStartImage_;
-    ui::Image countedBuzzImage_;
+    PanelPictures pictures_;
     ui::Image cfgIcon_;
-    ui::Image backdropImage_;
-    ui::Image logoImage_;
-    ui::Image labelImage_;
     int lightPattern_ = 0;
     int buzzerPattern_ = 0;
     std::array<std::uint8_t, kSlots> slotRole_{};
-    BlinkAnimation animation_{commands_, slotRole_, unitImages_};
+    BlinkAnimation animation_{commands_, slotRole_, pictures_.units};
 };
 
 }  // namespace qv

@@ -30,7 +30,7 @@ void MainPanel::ApplyTowerLayout() {
         // Position 0 keeps the cap it was given once at start-up; the unit
         // pictures come with the slot images, the base with its buzzer.
         if (shows == TowerPicture::Cap && p != 0) {
-            wnd.SetPicture(res::kTowerPictureIds[At(p)], capImage_);
+            wnd.SetPicture(res::kTowerPictureIds[At(p)], pictures_.cap);
         }
         if (shows != TowerPicture::Base) {
             wnd.ShowControl(res::kTowerPictureIds[At(p)], shows != TowerPicture::Hidden);
@@ -53,11 +53,11 @@ void MainPanel::ApplySettings(const PanelSettings& data) {
 
 void MainPanel::PlaceBase(int n) {
     ui::Window& wnd = Wnd();
-    wnd.SetPicture(res::kTowerPictureIds[At(n)], baseImage_);
+    wnd.SetPicture(res::kTowerPictureIds[At(n)], pictures_.base);
     wnd.ShowControl(res::kTowerPictureIds[At(n)], true);
-    wnd.SetButtonImage(res::kSlotButtonIds[At(n - 1)], buzzerStartImage_);
+    wnd.SetButtonImage(res::kSlotButtonIds[At(n - 1)], pictures_.buzzerStart);
     wnd.SetControlTip(res::kSlotButtonIds[At(n - 1)], kStartBuzzerTip);
-    wnd.SetButtonImage(res::kSlotButtonIds[At(n)], countedBuzzImage_);
+    wnd.SetButtonImage(res::kSlotButtonIds[At(n)], pictures_.countedBuzz);
     wnd.SetControlTip(res::kSlotButtonIds[At(n)], CountedBuzzTip(settings_.buzzerCount));
 }
 
@@ -65,8 +65,8 @@ void MainPanel::ResetSlotImages() {
     for (int k = 0; k < kSlots - 1; ++k) {
         const std::uint8_t color = roleToColor[slotRole_[At(k)]];
         if (color <= kMaxColor) {
-            Wnd().SetPicture(res::kTowerPictureIds[At(k + 1)], unitImages_[color].unlit);
-            Wnd().SetButtonImage(res::kSlotButtonIds[At(k)], switchOnImage_);
+            Wnd().SetPicture(res::kTowerPictureIds[At(k + 1)], pictures_.units[color].unlit);
+            Wnd().SetButtonImage(res::kSlotButtonIds[At(k)], pictures_.switchOn);
             Wnd().SetControlTip(res::kSlotButtonIds[At(k)], LedButtonTip(color, false));
         }
     }
