@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "config/config_dialog.h"
+#include "device/pitch_table.h"
 #include "panel/button_tips.h"
 #include "res/main_dialog_ids.h"
 #include "res/main_dialog_template.h"
@@ -14,6 +16,7 @@ namespace {
 constexpr char kVersionSuffix[] = " ver. 1.0.0";
 constexpr char kSaveFailure[] = "Failure : Save init data.";
 constexpr char kErrorCaption[] = "Error";
+
 }  // namespace
 
 MainPanel::MainPanel(TowerDevice& device, UserDirs userDirs)
@@ -57,6 +60,19 @@ bool MainPanel::OnInitDialog() {
     return false;  // no control takes the focus at start
 }
 
+void MainPanel::ApplyTowerLayout() {
+    ui::Window& wnd = Wnd();
+    view_.Show(wnd, settings_);
+    animation_.Stop(wnd);
+    commands_.Reset();
+    view_.ShowAllOff(wnd);
+}
+
+void MainPanel::ApplySettings(const PanelSettings& data) {
+    settings_ = data;
+    ApplyTowerLayout();
+}
+
 void MainPanel::OnCommand(ui::ControlId id, ui::Notification code) {
     if (code == ui::Notification::Clicked) {
         if (id == res::kCfgButton) {
@@ -79,7 +95,7 @@ void MainPanel::OnSlotButton(int slot) {
     if (slot < 0 || slot >= kSlots) {
         return;
     }
-    const std::uint8_t role = slotRole_[static_cast<std::size_t>(slot)];
+    const std::uint8_t role = view_.SlotRoles()[static_cast<std::size_t>(slot)];
     const ui::ControlId button = res::kSlotButtonIds[static_cast<std::size_t>(slot)];
     if (role >= 1 && role <= 5) {
         // Slot 6 has no tier picture beside it and never carries a unit.
@@ -132,6 +148,35 @@ void MainPanel::OnDestroy() {
     animation_.Stop(Wnd());
     SaveSettings();
     pictures_.Reset();
+}
+
+int MainPanel::ReopenDevice() {
+    return commands_.Open();
+}
+
+// The dialog works on copies; only OK changes the settings and lays the tower
+// out again.
+void MainPanel::OnCfgButton() {
+    ConfigDialog dlg([this] { return ReopenDevice(); });
+    // The tower ends at the first tier without a unit; the tiers below it keep
+    // the dialog's own defaults.
+    const int count = TierCount(settings_.tierColors);
+    for (int t = 0; t < count; ++t) {
+        dlg.tierColors[static_cast<std::size_t>(t)] =
+            settings_.tierColors[static_cast<std::size_t>(t)];
+    }
+    dlg.tierCount = count;
+    dlg.SetBuzzerSettings(settings_.pitchA, settings_.pitchB, settings_.buzzerCount);
+    dlg.shownStatus = commands_.Status();
+    if (Wnd().RunModal(dlg) != ui::kResultOk) {
+        return;
+    }
+    PanelSettings data = settings_;
+    dlg.GetTierColors(data.tierColors);
+    data.pitchA = PitchPositionToCode(dlg.pitchPosA);
+    data.pitchB = PitchPositionToCode(dlg.pitchPosB);
+    data.buzzerCount = dlg.buzzerCount;
+    ApplySettings(data);
 }
 
 std::string MainPanel::GetSettingsFolder() const {

@@ -1,17 +1,17 @@
 // The main window: the tower picture with its slot buttons, the two pattern
-// radio groups and the cfg button. It owns the settings record, the panel state,
-// the pictures and the four animation timers.
+// radio groups and the cfg button. It owns the settings record and the
+// handlers, and composes the pictures, the tower view, the tower commands and
+// the blink animation.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
 #include "device/tower_device.h"
 #include "panel/blink_animation.h"
 #include "panel/panel_pictures.h"
-#include "panel/panel_tables.h"
 #include "panel/tower_commands.h"
+#include "panel/tower_view.h"
 #include "settings/panel_settings.h"
 #include "settings/settings_file.h"
 #include "ui/dialog.h"
@@ -53,11 +53,6 @@ class MainPanel : public ui::Dialog {
     void DoDataExchange(ui::DataExchange& dx) override;
 
   private:
-    // Tower layout steps.
-    void PlaceBase(int n);
-    void ResetSlotImages();
-    void ShowSlot(int slot, bool visible);
-
     void SetBuzzerButtonImage(ui::ControlId button, bool idle);
 
     // Shows a unit's new state on its slot button and in the tower.
@@ -82,8 +77,8 @@ class MainPanel : public ui::Dialog {
     ui::Image cfgIcon_;
     int lightPattern_ = 0;
     int buzzerPattern_ = 0;
-    std::array<std::uint8_t, kSlots> slotRole_{};
-    BlinkAnimation animation_{commands_, slotRole_, pictures_.units};
+    TowerView view_{pictures_};
+    BlinkAnimation animation_{commands_, view_.SlotRoles(), pictures_.units};
 };
 
 }  // namespace qv
