@@ -1,5 +1,6 @@
-// The configuration dialog: set-up, tier count and colors, the check on OK and
-// the connection status.
+// The configuration dialog: set-up, tier count and colors, the check on OK, the
+// connection status and the buzzer group (two pitch sliders with their labels,
+// the buzz count and the "default" button).
 #include "config/config_dialog.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <utility>
 
 #include "device/device_codes.h"
+#include "device/pitch_table.h"
 #include "res/config_dialog_ids.h"
 #include "res/config_dialog_template.h"
 #include "res/resource_ids.h"
@@ -20,6 +22,13 @@ constexpr int kSwatchWidth = 36;
 constexpr int kSwatchHeight = 24;
 constexpr char kDuplicateColor[] = "Please select a different color for each LED units.";
 constexpr char kErrorCaption[] = "Error";
+constexpr int kSliderLast = 13;  // the sliders never show "Default"
+constexpr int kCountMin = 1;
+constexpr int kCountMax = 15;
+constexpr std::uint8_t kDefaultCount = 1;
+// Where "Default" stands on each slider.
+constexpr int kDefaultSliderA = 6;
+constexpr int kDefaultSliderB = 0;
 
 std::size_t At(int index) {
     return static_cast<std::size_t>(index);
@@ -211,6 +220,59 @@ void ConfigDialog::OnConnectionCheck() {
 
 void ConfigDialog::ShowDeviceStatus() {
     Wnd().SetControlText(res::kDeviceStatusBox, StatusWord(shownStatus));
+}
+
+// The buzzer group.
+
+void ConfigDialog::SetBuzzerSettings(int pitchCodeA, int pitchCodeB, std::uint8_t count) {
+    pitchPosA = PitchCodeToPosition(pitchCodeA);
+    pitchPosB = PitchCodeToPosition(pitchCodeB);
+    buzzerCount = count;
+}
+
+void ConfigDialog::SetUpBuzzerControls() {
+    ui::Window& wnd = Wnd();
+    wnd.SliderSetTicFrequency(res::kPitchSliderA, 1);
+    wnd.SliderSetTicFrequency(res::kPitchSliderB, 1);
+    wnd.SliderSetRange(res::kPitchSliderA, 0, kSliderLast);
+    wnd.SliderSetRange(res::kPitchSliderB, 0, kSliderLast);
+    wnd.SpinSetRange(res::kBuzzerCountSpin, kCountMin, kCountMax);
+}
+
+// Each move of a slider redraws it, and the drawing updates its label.
+void ConfigDialog::PlaceBuzzerControls() {
+    ui::Window& wnd = Wnd();
+    wnd.SliderSetPosition(res::kPitchSliderA,
+                          pitchPosA == kDefaultPitchPosition ? kDefaultSliderA : pitchPosA);
+    wnd.SliderSetPosition(res::kPitchSliderB,
+                          pitchPosB == kDefaultPitchPosition ? kDefaultSliderB : pitchPosB);
+    wnd.SpinSetPosition(res::kBuzzerCountSpin, buzzerCount);
+}
+
+void ConfigDialog::ShowPitchLabel(ui::ControlId label, int position) {
+    // Taken as a byte, as the slider reports it; a position past the table
+    // leaves the label as it was.
+    const auto row = static_cast<std::uint8_t>(position);
+    if (!Wnd().HasControl(label) || row >= kPitchTable.size()) {
+        return;
+    }
+    Wnd().SetControlText(label, kPitchTable[row].label);
+}
+
+void ConfigDialog::OnPitchDefault() {
+    pitchPosA = kDefaultPitchPosition;
+    pitchPosB = kDefaultPitchPosition;
+    buzzerCount = kDefaultCount;
+    PlaceBuzzerControls();
+}
+
+// What the user sees is what is stored: a "Default" that came in leaves as the
+// position its slider shows.
+void ConfigDialog::ReadBuzzerSettings() {
+    ui::Window& wnd = Wnd();
+    pitchPosA = wnd.SliderGetPosition(res::kPitchSliderA);
+    pitchPosB = wnd.SliderGetPosition(res::kPitchSliderB);
+    buzzerCount = static_cast<std::uint8_t>(wnd.SpinGetPosition(res::kBuzzerCountSpin) & 0xFF);
 }
 
 }  // namespace qv
