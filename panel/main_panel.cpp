@@ -104,15 +104,15 @@ void MainPanel::OnSlotButton(int slot) {
         }
         const std::uint8_t color = roleToColor[role];
         UpdateData(true);
-        commands_.ToggleUnit(color, lightPattern_);
+        commands_.ToggleUnit(color, static_cast<LightPattern>(lightPattern_));
         ShowLedState(color, res::kTowerPictureIds[static_cast<std::size_t>(slot + 1)], button);
     } else if (role == kRoleBuzzer) {
         UpdateData(true);
-        commands_.ToggleBuzzer(buzzerPattern_, settings_);
+        commands_.ToggleBuzzer(static_cast<BuzzerPattern>(buzzerPattern_), settings_);
         SetBuzzerButtonImage(button, commands_.BuzzerIdle());
     } else if (role == kRoleCountedBuzz) {
         UpdateData(true);
-        commands_.SoundCountedBuzz(buzzerPattern_, settings_);
+        commands_.SoundCountedBuzz(static_cast<BuzzerPattern>(buzzerPattern_), settings_);
     }
 }
 

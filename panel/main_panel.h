@@ -75,6 +75,8 @@ class MainPanel : public ui::Dialog {
     PanelSettings settings_ = kDefaultPanelSettings;
     PanelPictures pictures_;
     ui::Image cfgIcon_;
+    // The checked radio button of each pattern group, as the window exchanges
+    // it (-1 when none is checked): a LightPattern and a BuzzerPattern.
     int lightPattern_ = 0;
     int buzzerPattern_ = 0;
     TowerView view_{pictures_};

@@ -8,13 +8,6 @@ std::uint8_t Byte(BuzzerCode code) {
     return static_cast<std::uint8_t>(code);
 }
 
-// BuzzerCode of the checked buzzer radio button; stop when none is checked.
-BuzzerCode BuzzerCodeOf(int buzzerPattern) {
-    return buzzerPattern >= 0 && buzzerPattern < static_cast<int>(kBuzzerCode.size())
-               ? kBuzzerCode[static_cast<std::size_t>(buzzerPattern)]
-               : BuzzerCode::Stop;
-}
-
 }  // namespace
 
 int TowerCommands::Open() {
@@ -33,25 +26,23 @@ void TowerCommands::ResetAndClose() {
     device_.Close();
 }
 
-void TowerCommands::ToggleUnit(std::uint8_t color, int lightPattern) {
+void TowerCommands::ToggleUnit(ColorIndex color, LightPattern pattern) {
     if (color > kMaxColor) {
         return;
     }
     // A unit that is on always goes off; the next press switches it on in the
     // pattern selected then.
-    std::uint8_t code = 0;
-    if (ledState_[color] == 0 && lightPattern >= 0 && lightPattern <= 4) {
-        code = static_cast<std::uint8_t>(lightPattern + 1);
-    }
-    const std::uint8_t unit = kUnitCode[color];
+    const auto code =
+        static_cast<std::uint8_t>(ledState_[color] == 0 ? LightCodeOf(pattern) : LightCode::Off);
+    const UnitCode unit = kUnitCode[color];
     CallWithReconnect(device_, status_,
                       [unit, code](TowerDevice& d) { return d.SetLight(unit, code); });
     ledState_[color] = code;  // the screen follows the request, answered or not
 }
 
-void TowerCommands::ToggleBuzzer(int buzzerPattern, const PanelSettings& settings) {
+void TowerCommands::ToggleBuzzer(BuzzerPattern pattern, const PanelSettings& settings) {
     const bool wasIdle = buzzerIdle_;
-    const BuzzerCode code = wasIdle ? BuzzerCodeOf(buzzerPattern) : BuzzerCode::Stop;
+    const BuzzerCode code = wasIdle ? BuzzerCodeOf(pattern) : BuzzerCode::Stop;
     const std::uint8_t pitchA = settings.pitchA;
     const std::uint8_t pitchB = settings.pitchB;
     CallWithReconnect(device_, status_, [code, pitchA, pitchB](TowerDevice& d) {
@@ -60,8 +51,8 @@ void TowerCommands::ToggleBuzzer(int buzzerPattern, const PanelSettings& setting
     buzzerIdle_ = !wasIdle;
 }
 
-void TowerCommands::SoundCountedBuzz(int buzzerPattern, const PanelSettings& settings) {
-    const BuzzerCode code = BuzzerCodeOf(buzzerPattern);
+void TowerCommands::SoundCountedBuzz(BuzzerPattern pattern, const PanelSettings& settings) {
+    const BuzzerCode code = BuzzerCodeOf(pattern);
     CallWithReconnect(device_, status_, [code, settings](TowerDevice& d) {
         return d.SetBuzEx(Byte(code), settings.buzzerCount, settings.pitchA, settings.pitchB);
     });

@@ -24,17 +24,15 @@ class TowerCommands {
     // The end of the panel: reset and close, without a second try.
     void ResetAndClose();
 
-    // A unit that is on goes off; one that is off goes on in `lightPattern`
-    // (0 steady, 1 to 4 the blink patterns).
-    void ToggleUnit(std::uint8_t color, int lightPattern);
-    // An idle buzzer starts in `buzzerPattern` (the checked buzzer radio
-    // button), a sounding one stops.
-    void ToggleBuzzer(int buzzerPattern, const PanelSettings& settings);
-    void SoundCountedBuzz(int buzzerPattern, const PanelSettings& settings);
+    // A unit that is on goes off; one that is off goes on in `pattern`.
+    void ToggleUnit(ColorIndex color, LightPattern pattern);
+    // An idle buzzer starts in `pattern`, a sounding one stops.
+    void ToggleBuzzer(BuzzerPattern pattern, const PanelSettings& settings);
+    void SoundCountedBuzz(BuzzerPattern pattern, const PanelSettings& settings);
 
     int Status() const { return status_; }
     // The light code last asked of the unit of `color`.
-    std::uint8_t LedState(std::uint8_t color) const { return ledState_.at(color); }
+    std::uint8_t LedState(ColorIndex color) const { return ledState_.at(color); }
     const std::array<std::uint8_t, kColorCount>& LedStates() const { return ledState_; }
     bool BuzzerIdle() const { return buzzerIdle_; }
 
