@@ -25,11 +25,17 @@ namespace {
 
 using res::kMainDialogTemplate;
 
+// The buttons of the child dialog.
+constexpr ControlId kOk = 1;
+constexpr ControlId kCancel = 2;
+constexpr ControlId kApply = 7;
+
 constexpr std::array kDialogControls{
-    ControlTemplate{7, ControlKind::PushButton, "Apply", 0, {4, 4, 40, 14}, style::kTabStop},
+    ControlTemplate{kApply, ControlKind::PushButton, "Apply", 0, {4, 4, 40, 14}, style::kTabStop},
     ControlTemplate{
-        1, ControlKind::PushButton, "OK", 0, {4, 24, 40, 14}, style::kDefault | style::kTabStop},
-    ControlTemplate{2, ControlKind::PushButton, "Cancel", 0, {50, 24, 40, 14}, style::kTabStop},
+        kOk, ControlKind::PushButton, "OK", 0, {4, 24, 40, 14}, style::kDefault | style::kTabStop},
+    ControlTemplate{
+        kCancel, ControlKind::PushButton, "Cancel", 0, {50, 24, 40, 14}, style::kTabStop},
 };
 constexpr DialogTemplate kDialog{2, "Child", 100, 50, "Tahoma", 10, false, kDialogControls};
 
@@ -58,11 +64,11 @@ TEST(QtKeys, EnterPressesTheFocusedOrElseTheDefaultButtonAndEscapeCancels) {
     QtBackend backend;
     ScriptedDialog focused(kDialog);
     RunScripted(backend, focused, [](QtWindow& w) {
-        w.Widget(2)->setFocus();  // a focused button takes Enter for itself
-        QTest::keyClick(w.Widget(2), Qt::Key_Return);
+        w.Widget(kCancel)->setFocus();  // a focused button takes Enter for itself
+        QTest::keyClick(w.Widget(kCancel), Qt::Key_Return);
     });
     ASSERT_FALSE(focused.commands.empty());
-    EXPECT_EQ(focused.commands.front(), (Command{2, Notification::Clicked}));
+    EXPECT_EQ(focused.commands.front(), (Command{kCancel, Notification::Clicked}));
 
     ScriptedDialog enter(kDialog);
     EXPECT_EQ(RunScripted(
@@ -73,14 +79,14 @@ TEST(QtKeys, EnterPressesTheFocusedOrElseTheDefaultButtonAndEscapeCancels) {
                   },
                   AfterScript::LeaveOpen),
               kResultOk);
-    EXPECT_EQ(enter.commands, (std::vector<Command>{{1, Notification::Clicked}}));
+    EXPECT_EQ(enter.commands, (std::vector<Command>{{kOk, Notification::Clicked}}));
 
     ScriptedDialog escape(kDialog);
     EXPECT_EQ(RunScripted(
                   backend, escape, [](QtWindow& w) { QTest::keyClick(&w, Qt::Key_Escape); },
                   AfterScript::LeaveOpen),
               kResultCancel);
-    EXPECT_EQ(escape.commands, (std::vector<Command>{{2, Notification::Clicked}}));
+    EXPECT_EQ(escape.commands, (std::vector<Command>{{kCancel, Notification::Clicked}}));
     EXPECT_TRUE(escape.destroyed);
     EXPECT_FALSE(escape.HasWindow());
 }
