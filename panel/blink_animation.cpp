@@ -34,7 +34,7 @@ void BlinkAnimation::SetTierPicture(ui::Window& wnd, ui::ControlId picture, std:
 void BlinkAnimation::ShowUnitsInState(ui::Window& wnd, std::uint8_t state) const {
     const bool lit = cycle_.Lit(state);
     for (std::size_t k = 0; k < kSlots - 1; ++k) {
-        const std::uint8_t color = roleToColor[slotRoles_[k]];
+        const std::uint8_t color = kRoleToColor[slotRoles_[k]];
         if (color <= kMaxColor && commands_.LedState(color) == state) {
             SetTierPicture(wnd, res::kTowerPictureIds[k + 1], color, lit);
         }

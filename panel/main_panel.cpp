@@ -102,7 +102,7 @@ void MainPanel::OnSlotButton(int slot) {
         if (slot > 5) {
             return;
         }
-        const std::uint8_t color = roleToColor[role];
+        const std::uint8_t color = kRoleToColor[role];
         UpdateData(true);
         commands_.ToggleUnit(color, static_cast<LightPattern>(lightPattern_));
         ShowLedState(color, res::kTowerPictureIds[static_cast<std::size_t>(slot + 1)], button);

@@ -16,8 +16,8 @@ inline constexpr std::uint8_t kRoleNone = 0;
 inline constexpr std::uint8_t kRoleBuzzer = 6;
 inline constexpr std::uint8_t kRoleCountedBuzz = 7;
 
-inline constexpr std::array<std::uint8_t, 5> colorToRole{1, 2, 3, 4, 5};
-inline constexpr std::array<std::uint8_t, 8> roleToColor{kNoUnit, 0, 1, 2, 3, 4, kNoUnit, kNoUnit};
+inline constexpr std::array<std::uint8_t, 5> kColorToRole{1, 2, 3, 4, 5};
+inline constexpr std::array<std::uint8_t, 8> kRoleToColor{kNoUnit, 0, 1, 2, 3, 4, kNoUnit, kNoUnit};
 
 inline constexpr int kTowerPositions = static_cast<int>(res::kTowerPictureIds.size());
 inline constexpr int kSlots = static_cast<int>(res::kSlotButtonIds.size());

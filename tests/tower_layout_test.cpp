@@ -61,7 +61,7 @@ std::uint8_t RoleOf(Slot slot) {
         case Slot::Counted:
             return kRoleCountedBuzz;
         default:
-            return colorToRole[kColors[static_cast<std::size_t>(slot) - 1]];
+            return kColorToRole[kColors[static_cast<std::size_t>(slot) - 1]];
     }
 }
 
@@ -87,7 +87,7 @@ TEST(TowerLayoutPlan, EveryTierCountByTheTable) {
                 default:
                     EXPECT_EQ(layout.pictures[p], TowerPicture::Unit);
                     // A unit stands beside its slot, one position up.
-                    EXPECT_EQ(roleToColor[layout.slotRole[p - 1]],
+                    EXPECT_EQ(kRoleToColor[layout.slotRole[p - 1]],
                               kColors[static_cast<std::size_t>(shows) - 2]);
             }
         }
