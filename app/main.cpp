@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/signal_tower_app.h"
+#include "app/demo_app.h"
 #include "common/file_size_limit.h"
 #include "device/library_device.h"
 #include "ui/qt/artwork_prefetch.h"
@@ -83,14 +83,12 @@ int main(int argc, char* argv[]) {
     // A logout, Ctrl+C or kill closes the window the orderly way.
     backend.CloseOnSignals();
 
-    qv::CSignalTowerUsbTestApp app(qv::CSignalTowerUsbTestApp::Environment::FromProcess(), [] {
+    qv::DemoApp app(qv::DemoApp::Environment::FromProcess(), [] {
         auto bound = qv::LibraryDevice::Bind();
         if (!bound.device) {
             PrintError(bound.error);
         }
-        return qv::CSignalTowerUsbTestApp::BoundDevice{std::move(bound.device),
-                                                       std::move(bound.error)};
+        return qv::DemoApp::BoundDevice{std::move(bound.device), std::move(bound.error)};
     });
-    app.InitInstance(backend);
-    return app.ExitCode();
+    return app.Run(backend);
 }

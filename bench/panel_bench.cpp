@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "panel/signal_tower_dlg.h"
+#include "panel/main_panel.h"
+#include "res/main_dialog_ids.h"
 #include "ui/headless/headless_backend.h"
 
 namespace {
@@ -44,18 +45,19 @@ class NoOpDevice final : public qv::TowerDevice {
 struct Panel {
     Panel() : dlg(device, qv::UserDirs{}) {
         window = &backend.Open(dlg);
-        dlg.ApplySettings(qv::InitData{{0, 1, 2, 3, 4}, 59, 59, 1});
+        dlg.ApplySettings(qv::PanelSettings{{0, 1, 2, 3, 4}, 59, 59, 1});
         const qv::ui::ControlId patterns[] = {
-            qv::kLightPatternRadios[1], qv::kLightPatternRadios[2], qv::kLightPatternRadios[3],
-            qv::kLightPatternRadios[4], qv::kLightPatternRadios[1]};
+            qv::res::kLightPatternRadios[1], qv::res::kLightPatternRadios[2],
+            qv::res::kLightPatternRadios[3], qv::res::kLightPatternRadios[4],
+            qv::res::kLightPatternRadios[1]};
         for (int slot = 0; slot < 5; ++slot) {
             window->Click(patterns[slot]);
-            window->Click(qv::kSlotButtonIds[static_cast<std::size_t>(slot)]);
+            window->Click(qv::res::kSlotButtonIds[static_cast<std::size_t>(slot)]);
         }
     }
     NoOpDevice device;
     qv::ui::HeadlessBackend backend;
-    qv::CSignalTowerUsbTestDlg dlg;
+    qv::MainPanel dlg;
     qv::ui::HeadlessWindow* window = nullptr;
 };
 

@@ -19,8 +19,8 @@
 #include <string>
 
 #include "device/tower_device.h"
-#include "panel/panel_tables.h"
-#include "panel/signal_tower_dlg.h"
+#include "panel/main_panel.h"
+#include "res/main_dialog_ids.h"
 #include "ui/qt/qt_backend.h"
 #include "ui/qt/qt_window.h"
 
@@ -80,12 +80,12 @@ void RoundTrip(qv::ui::QtWindow& main) {
         Paint(*config);
         static_cast<QAbstractButton*>(config->Widget(qv::ui::kResultOk))->click();
     });
-    static_cast<QAbstractButton*>(main.Widget(qv::kCfgButton))->click();
+    static_cast<QAbstractButton*>(main.Widget(qv::res::kCfgButton))->click();
     Paint(main);
 }
 
 void PressSlot(qv::ui::QtWindow& main) {
-    static_cast<QAbstractButton*>(main.Widget(qv::kSlotButtonIds[0]))->click();
+    static_cast<QAbstractButton*>(main.Widget(qv::res::kSlotButtonIds[0]))->click();
     Paint(main);
 }
 
@@ -117,7 +117,7 @@ int main(int argc, char* argv[]) {
     const QTemporaryDir config;
     qv::ui::QtBackend backend;
     QuietDevice device;
-    qv::CSignalTowerUsbTestDlg dlg(device, qv::UserDirs{config.path().toStdString(), ""});
+    qv::MainPanel dlg(device, qv::UserDirs{config.path().toStdString(), ""});
 
     QTimer::singleShot(0, [&] {
         qv::ui::QtWindow* main = ModalWindow();

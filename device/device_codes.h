@@ -9,9 +9,11 @@
 
 namespace qv {
 
-// ColorIndex: 0 red, 1 yellow, 2 green, 3 blue, 4 clear; above 4 means no unit.
-inline constexpr std::uint8_t kMaxColor = 4;
-inline constexpr std::uint8_t kNoUnit = 5;
+// A unit's color: 0 red, 1 yellow, 2 green, 3 blue, 4 clear; above 4 means no
+// unit. A byte, as the settings file keeps it.
+using ColorIndex = std::uint8_t;
+inline constexpr ColorIndex kMaxColor = 4;
+inline constexpr ColorIndex kNoUnit = 5;
 inline constexpr std::size_t kColorCount = 5;
 
 // By ColorIndex: the letter the configuration dialog lists and the word a
@@ -20,8 +22,10 @@ inline constexpr std::array<std::string_view, kColorCount> kColorLetters{"R", "Y
 inline constexpr std::array<std::string_view, kColorCount> kColorWords{"red", "yellow", "green",
                                                                        "blue", "clear"};
 
-// UnitCode by ColorIndex: first argument of SLT_SetLight.
-inline constexpr std::array<std::uint8_t, kColorCount> kUnitCode{10, 11, 12, 13, 14};
+// The unit number SLT_SetLight takes first.
+using UnitCode = std::uint8_t;
+// UnitCode by ColorIndex.
+inline constexpr std::array<UnitCode, kColorCount> kUnitCode{10, 11, 12, 13, 14};
 
 // Second argument of SLT_SetLight.
 enum class LightCode : std::uint8_t { Off = 0, Steady = 1, Pattern1, Pattern2, Pattern3, Pattern4 };
@@ -38,11 +42,30 @@ enum class BuzzerCode : std::uint8_t {
 };
 inline constexpr std::uint8_t kMaxBuzzerCode = 5;
 
-// BuzzerCode by BuzzerPattern (the checked buzzer radio button). "Continuous" is
-// the last button but has the lowest code.
-inline constexpr std::array<BuzzerCode, 5> kBuzzerCode{BuzzerCode::Pattern1, BuzzerCode::Pattern2,
-                                                       BuzzerCode::Pattern3, BuzzerCode::Pattern4,
-                                                       BuzzerCode::Continuous};
+// The panel's light patterns, in the order of its radio buttons.
+enum class LightPattern : int { Steady = 0, Pattern1, Pattern2, Pattern3, Pattern4 };
+
+// The LightCode of a unit switched on in `pattern`; Off when no pattern is chosen.
+constexpr LightCode LightCodeOf(LightPattern pattern) {
+    const int p = static_cast<int>(pattern);
+    return p >= 0 && p <= static_cast<int>(LightPattern::Pattern4) ? static_cast<LightCode>(p + 1)
+                                                                   : LightCode::Off;
+}
+
+// The panel's buzzer patterns, in the order of its radio buttons. "Continuous"
+// is the last button but has the lowest code.
+enum class BuzzerPattern : int { Pattern1 = 0, Pattern2, Pattern3, Pattern4, Continuous };
+
+// The BuzzerCode that sounds `pattern`; Stop when no pattern is chosen.
+constexpr BuzzerCode BuzzerCodeOf(BuzzerPattern pattern) {
+    constexpr std::array<BuzzerCode, 5> kByPattern{BuzzerCode::Pattern1, BuzzerCode::Pattern2,
+                                                   BuzzerCode::Pattern3, BuzzerCode::Pattern4,
+                                                   BuzzerCode::Continuous};
+    const int p = static_cast<int>(pattern);
+    return p >= 0 && p < static_cast<int>(kByPattern.size())
+               ? kByPattern[static_cast<std::size_t>(p)]
+               : BuzzerCode::Stop;
+}
 
 // Results of SLT_Open.
 namespace device_status {

@@ -1,8 +1,6 @@
-// The on-screen mirror of the light patterns: the blink cycle decides, this
-// part hands prepared pictures to the tier controls and runs the timers.
-#include "device/device_codes.h"
-#include "panel/button_tips.h"
-#include "panel/signal_tower_dlg.h"
+#include "panel/blink_animation.h"
+
+#include "res/main_dialog_ids.h"
 
 namespace qv {
 
@@ -12,75 +10,83 @@ constexpr std::uint8_t kSteady = static_cast<std::uint8_t>(LightCode::Steady);
 
 }  // namespace
 
-void CSignalTowerUsbTestDlg::SetTierPicture(ui::ControlId picture, std::uint8_t color, bool lit) {
+void BlinkAnimation::Restart() {
+    running_ = false;
+    cycle_ = BlinkCycle{};
+}
+
+void BlinkAnimation::Stop(ui::Window& wnd) {
+    for (int id : kBlinkTimers) {
+        wnd.KillTimer(id);
+    }
+    running_ = false;
+}
+
+void BlinkAnimation::SetTierPicture(ui::Window& wnd, ui::ControlId picture, std::uint8_t color,
+                                    bool lit) const {
     if (picture == ui::kNoControl || color > kMaxColor) {
         return;
     }
-    Wnd().SetPicture(picture, lit ? unitImages[color].lit : unitImages[color].unlit);
+    wnd.SetPicture(picture, lit ? pictures_[color].lit : pictures_[color].unlit);
 }
 
 // Draws every unit in `state` by its pattern's counter.
-void CSignalTowerUsbTestDlg::ShowUnitsInState(std::uint8_t state) {
-    const bool lit = blink.Lit(state);
+void BlinkAnimation::ShowUnitsInState(ui::Window& wnd, std::uint8_t state) const {
+    const bool lit = cycle_.Lit(state);
     for (std::size_t k = 0; k < kSlots - 1; ++k) {
-        const std::uint8_t color = roleToColor[slotRole[k]];
-        if (color <= kMaxColor && ledState[color] == state) {
-            SetTierPicture(kTowerPictureIds[k + 1], color, lit);
+        const std::uint8_t color = kRoleToColor[slotRoles_[k]];
+        if (color <= kMaxColor && commands_.LedState(color) == state) {
+            SetTierPicture(wnd, res::kTowerPictureIds[k + 1], color, lit);
         }
     }
 }
 
-void CSignalTowerUsbTestDlg::ApplyBlinkEffects(const BlinkEffects& effects) {
+void BlinkAnimation::ApplyBlinkEffects(ui::Window& wnd, const BlinkEffects& effects) {
     for (int id : kBlinkTimers) {
         const int period = effects.timers[static_cast<std::size_t>(id - 1)];
         if (period > 0) {
-            Wnd().SetTimer(id, period);
+            wnd.SetTimer(id, period);
         } else if (period == BlinkEffects::kStop) {
-            Wnd().KillTimer(id);
+            wnd.KillTimer(id);
         }
     }
     for (std::uint8_t state = BlinkCycle::kPt1; state <= BlinkCycle::kPt4; ++state) {
         if (effects.redraw[static_cast<std::size_t>(state - BlinkCycle::kPt1)]) {
-            ShowUnitsInState(state);
+            ShowUnitsInState(wnd, state);
         }
     }
 }
 
-void CSignalTowerUsbTestDlg::ShowLedState(std::uint8_t color, ui::ControlId picture,
-                                          ui::ControlId button) {
+void BlinkAnimation::ShowUnit(ui::Window& wnd, std::uint8_t color, ui::ControlId picture) {
     if (color > kMaxColor) {
         return;
     }
-    const std::uint8_t state = ledState[color];
-    if (button != ui::kNoControl) {
-        Wnd().SetButtonImage(button, state != 0 ? switchOffImage : switchOnImage);
-        Wnd().SetControlTip(button, LedButtonTip(color, state != 0));
-    }
+    const std::uint8_t state = commands_.LedState(color);
     if (state == 0) {
-        SetTierPicture(picture, color, false);
-        for (std::uint8_t s : ledState) {
+        SetTierPicture(wnd, picture, color, false);
+        for (std::uint8_t s : commands_.LedStates()) {
             if (BlinkCycle::IsBlinking(s)) {
                 return;  // the cycle goes on for the others
             }
         }
         // The step and flash timers run out within this cycle and change
         // nothing on screen.
-        Wnd().KillTimer(kCycleTimer);
-        lightTimerOn = 0;
+        wnd.KillTimer(kCycleTimer);
+        running_ = false;
     } else if (state == kSteady) {
-        SetTierPicture(picture, color, true);
+        SetTierPicture(wnd, picture, color, true);
     } else if (BlinkCycle::IsBlinking(state)) {
         // A unit joining a running cycle shows at once what its pattern shows now.
-        ShowUnitsInState(state);
-        if (lightTimerOn == 0) {
-            ApplyBlinkEffects(blink.StartCycle());
-            lightTimerOn = Wnd().SetTimer(kCycleTimer, kCyclePeriod);
+        ShowUnitsInState(wnd, state);
+        if (!running_) {
+            ApplyBlinkEffects(wnd, cycle_.StartCycle());
+            running_ = wnd.SetTimer(kCycleTimer, kCyclePeriod) != 0;
         }
     }
 }
 
-void CSignalTowerUsbTestDlg::OnTimer(int id) {
-    ApplyBlinkEffects(blink.OnTimer(id));
+void BlinkAnimation::OnTimer(ui::Window& wnd, int id) {
+    ApplyBlinkEffects(wnd, cycle_.OnTimer(id));
 }
 
 }  // namespace qv

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "panel/panel_tables.h"
-#include "settings/init_data.h"
+#include "settings/panel_settings.h"
 
 namespace qv {
 
@@ -39,7 +39,7 @@ constexpr TowerLayout TowerLayout::For(const std::array<std::uint8_t, kMaxTiers>
     layout.pictures[capMovesDown ? 1 : 0] = TowerPicture::Cap;
     for (int i = 0; i < tierCount; ++i) {
         const auto slot = static_cast<std::size_t>(firstSlot + i);
-        layout.slotRole[slot] = colorToRole[tierColors[static_cast<std::size_t>(i)]];
+        layout.slotRole[slot] = kColorToRole[tierColors[static_cast<std::size_t>(i)]];
         layout.pictures[slot + 1] = TowerPicture::Unit;
     }
     layout.basePosition = firstSlot + tierCount + 1;

@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "res/artwork_sizes.h"
+#include "res/config_dialog_ids.h"
+#include "res/resource_ids.h"
 #include "ui/dialog_template.h"
 
 namespace qv::res {
@@ -18,44 +20,65 @@ inline constexpr std::array<std::string_view, 5> kTierCountItems{"1", "2", "3", 
 inline constexpr unsigned kColorList = s::kTabStop | s::kVScroll;
 inline constexpr unsigned kSlider = s::kTicksBoth | s::kTabStop;
 
-// Template order is the tab order. The group boxes are never looked up; they
-// only need ids apart from each other.
+// Template order is the tab order.
 inline constexpr std::array kControls{
+    ui::ControlTemplate{kTierCountList,
+                        ControlKind::ComboBox,
+                        "",
+                        0,
+                        {12, 42, 54, 30},
+                        kColorList,
+                        kTierCountItems},
+    ui::ControlTemplate{kColorList1, ControlKind::ComboBoxEx, "", 0, {36, 60, 30, 78}, kColorList},
+    ui::ControlTemplate{kColorList2, ControlKind::ComboBoxEx, "", 0, {36, 78, 30, 102}, kColorList},
+    ui::ControlTemplate{kColorList3, ControlKind::ComboBoxEx, "", 0, {36, 96, 30, 84}, kColorList},
+    ui::ControlTemplate{kColorList4, ControlKind::ComboBoxEx, "", 0, {36, 114, 30, 72}, kColorList},
+    ui::ControlTemplate{kColorList5, ControlKind::ComboBoxEx, "", 0, {36, 132, 30, 72}, kColorList},
     ui::ControlTemplate{
-        1035, ControlKind::ComboBox, "", 0, {12, 42, 54, 30}, kColorList, kTierCountItems},
-    ui::ControlTemplate{1046, ControlKind::ComboBoxEx, "", 0, {36, 60, 30, 78}, kColorList},
-    ui::ControlTemplate{1047, ControlKind::ComboBoxEx, "", 0, {36, 78, 30, 102}, kColorList},
-    ui::ControlTemplate{1048, ControlKind::ComboBoxEx, "", 0, {36, 96, 30, 84}, kColorList},
-    ui::ControlTemplate{1049, ControlKind::ComboBoxEx, "", 0, {36, 114, 30, 72}, kColorList},
-    ui::ControlTemplate{1050, ControlKind::ComboBoxEx, "", 0, {36, 132, 30, 72}, kColorList},
+        kOkButton, ControlKind::PushButton, "OK", 0, {108, 162, 42, 18}, s::kDefault | s::kTabStop},
     ui::ControlTemplate{
-        1, ControlKind::PushButton, "OK", 0, {108, 162, 42, 18}, s::kDefault | s::kTabStop},
-    ui::ControlTemplate{2, ControlKind::PushButton, "Cancel", 0, {156, 162, 42, 18}, s::kTabStop},
-    ui::ControlTemplate{1051, ControlKind::Picture, "", 134, {6, 6, 11, 12}, s::kRealSize},
-    ui::ControlTemplate{-1, ControlKind::GroupBox, "LED Unit", 0, {6, 24, 66, 126}, 0},
-    ui::ControlTemplate{1052, ControlKind::Label, "Pitch (1760-3520Hz)", 0, {84, 36, 108, 8}, 0},
-    ui::ControlTemplate{-2, ControlKind::GroupBox, "Buzzer", 0, {78, 24, 138, 84}, 0},
-    ui::ControlTemplate{1054, ControlKind::Label, "TOP", 0, {18, 60, 15, 8}, 0},
+        kCancelButton, ControlKind::PushButton, "Cancel", 0, {156, 162, 42, 18}, s::kTabStop},
+    ui::ControlTemplate{kTitlePicture,
+                        ControlKind::Picture,
+                        "",
+                        kLegendPlaceholderBitmap,
+                        {6, 6, 11, 12},
+                        s::kRealSize},
+    ui::ControlTemplate{kLedUnitGroup, ControlKind::GroupBox, "LED Unit", 0, {6, 24, 66, 126}, 0},
     ui::ControlTemplate{
-        1057, ControlKind::PushButton, "default", 0, {156, 84, 36, 14}, s::kTabStop},
-    ui::ControlTemplate{1056, ControlKind::Label, "B", 0, {86, 65, 8, 8}, s::kRightAlign},
-    ui::ControlTemplate{1055, ControlKind::Label, "A", 0, {86, 50, 8, 8}, s::kRightAlign},
-    ui::ControlTemplate{1058, ControlKind::Slider, "", 0, {96, 45, 72, 18}, kSlider},
-    ui::ControlTemplate{1059, ControlKind::Slider, "", 0, {96, 60, 72, 18}, kSlider},
-    ui::ControlTemplate{1060, ControlKind::Label, "1760.0Hz", 0, {168, 48, 42, 8}, 0},
-    ui::ControlTemplate{1061, ControlKind::Label, "1760.0Hz", 0, {168, 63, 42, 8}, 0},
-    ui::ControlTemplate{1062,
+        kPitchCaption, ControlKind::Label, "Pitch (1760-3520Hz)", 0, {84, 36, 108, 8}, 0},
+    ui::ControlTemplate{kBuzzerGroup, ControlKind::GroupBox, "Buzzer", 0, {78, 24, 138, 84}, 0},
+    ui::ControlTemplate{kTopLabel, ControlKind::Label, "TOP", 0, {18, 60, 15, 8}, 0},
+    ui::ControlTemplate{
+        kPitchDefaultButton, ControlKind::PushButton, "default", 0, {156, 84, 36, 14}, s::kTabStop},
+    ui::ControlTemplate{kPitchNameB, ControlKind::Label, "B", 0, {86, 65, 8, 8}, s::kRightAlign},
+    ui::ControlTemplate{kPitchNameA, ControlKind::Label, "A", 0, {86, 50, 8, 8}, s::kRightAlign},
+    ui::ControlTemplate{kPitchSliderA, ControlKind::Slider, "", 0, {96, 45, 72, 18}, kSlider},
+    ui::ControlTemplate{kPitchSliderB, ControlKind::Slider, "", 0, {96, 60, 72, 18}, kSlider},
+    ui::ControlTemplate{kPitchLabelA, ControlKind::Label, "1760.0Hz", 0, {168, 48, 42, 8}, 0},
+    ui::ControlTemplate{kPitchLabelB, ControlKind::Label, "1760.0Hz", 0, {168, 63, 42, 8}, 0},
+    ui::ControlTemplate{kBuzzerCountBox,
                         ControlKind::Edit,
                         "",
                         0,
                         {96, 84, 40, 14},
                         s::kDigitsOnly | s::kBorder | s::kTabStop},
-    ui::ControlTemplate{1063, ControlKind::Spin, "", 0, {138, 84, 5, 14}, s::kAutoBuddy},
     ui::ControlTemplate{
-        1064, ControlKind::PushButton, "", 0, {140, 126, 13, 14}, s::kIcon | s::kTabStop},
+        kBuzzerCountSpin, ControlKind::Spin, "", 0, {138, 84, 5, 14}, s::kAutoBuddy},
+    ui::ControlTemplate{kConnectionCheckButton,
+                        ControlKind::PushButton,
+                        "",
+                        0,
+                        {140, 126, 13, 14},
+                        s::kIcon | s::kTabStop},
+    ui::ControlTemplate{kDeviceStatusBox,
+                        ControlKind::Edit,
+                        "",
+                        0,
+                        {90, 126, 48, 14},
+                        s::kReadOnly | s::kBorder | s::kTabStop},
     ui::ControlTemplate{
-        1065, ControlKind::Edit, "", 0, {90, 126, 48, 14}, s::kReadOnly | s::kBorder | s::kTabStop},
-    ui::ControlTemplate{-3, ControlKind::GroupBox, "Connection status", 0, {78, 114, 138, 36}, 0},
+        kConnectionGroup, ControlKind::GroupBox, "Connection status", 0, {78, 114, 138, 36}, 0},
 };
 
 constexpr bool IdsAreDistinct() {

@@ -55,27 +55,27 @@ std::string PitchWord(std::uint8_t code) {
 
 // The settings record as the demo wrote it; no stale-file clean-up here, the
 // panel may be saving at this very moment.
-InitData ReadSettings() {
+PanelSettings ReadSettings() {
     const std::string folder = SettingsFolder(UserDirs::FromEnvironment());
     if (folder.empty()) {
-        return kDefaultInitData;
+        return kDefaultPanelSettings;
     }
     const std::string path = folder + kSettingsFileName;
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat info {};
     if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return kDefaultInitData;
+        return kDefaultPanelSettings;
     }
     std::array<std::uint8_t, kSettingsFileSize> bytes{};
     const ssize_t n = ::read(fd.get(), bytes.data(), bytes.size());
-    return ParseInitData(
+    return ParsePanelSettings(
         std::span<const std::uint8_t>(bytes.data(), n > 0 ? static_cast<std::size_t>(n) : 0));
 }
 
 }  // namespace
 
 std::vector<std::size_t> ConfiguredUnits() {
-    const InitData data = ReadSettings();
+    const PanelSettings data = ReadSettings();
     const int count = TierCount(data.tierColors);
     std::vector<std::size_t> units;
     // The record lists the top unit first.

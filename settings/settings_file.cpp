@@ -227,11 +227,11 @@ std::string SettingsFolder(const UserDirs& dirs) {
     return folder + "/";
 }
 
-InitData ParseInitData(std::span<const std::uint8_t> bytes) {
+PanelSettings ParsePanelSettings(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < kSettingsFileSize || bytes[0] > kMaxColor) {
-        return kDefaultInitData;
+        return kDefaultPanelSettings;
     }
-    InitData data{};
+    PanelSettings data{};
     data.tierColors[0] = bytes[0];
     for (std::size_t i = 1; i < kMaxTiers; ++i) {
         data.tierColors[i] = bytes[i] <= kMaxColor ? bytes[i] : kNoUnit;
@@ -242,7 +242,7 @@ InitData ParseInitData(std::span<const std::uint8_t> bytes) {
     return data;
 }
 
-std::array<std::uint8_t, kSettingsFileSize> EncodeInitData(const InitData& data) {
+std::array<std::uint8_t, kSettingsFileSize> EncodePanelSettings(const PanelSettings& data) {
     std::array<std::uint8_t, kSettingsFileSize> bytes{};
     for (std::size_t i = 0; i < kMaxTiers; ++i) {
         bytes[i] = data.tierColors[i];
@@ -253,13 +253,13 @@ std::array<std::uint8_t, kSettingsFileSize> EncodeInitData(const InitData& data)
     return bytes;
 }
 
-InitData ReadInitDataFile(const std::string& path) {
+PanelSettings ReadSettingsFile(const std::string& path) {
     RemoveStaleTemporaries(path);
     // Non-blocking, so that a FIFO in the file's place cannot hang the start.
     UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat st {};
     if (!file.valid() || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return kDefaultInitData;
+        return kDefaultPanelSettings;
     }
     std::array<std::uint8_t, kSettingsFileSize> bytes{};
     std::size_t got = 0;
@@ -269,14 +269,14 @@ InitData ReadInitDataFile(const std::string& path) {
             continue;
         }
         if (n < 0) {
-            return kDefaultInitData;
+            return kDefaultPanelSettings;
         }
         if (n == 0) {
             break;
         }
         got += static_cast<std::size_t>(n);
     }
-    return ParseInitData(std::span(bytes.data(), got));
+    return ParsePanelSettings(std::span(bytes.data(), got));
 }
 
 void RemoveStaleTemporaries(const std::string& path) {
@@ -287,7 +287,7 @@ void RemoveStaleTemporaries(const std::string& path) {
     }
 }
 
-bool WriteInitDataFile(const std::string& linkOrFile, const InitData& data) {
+bool WriteSettingsFile(const std::string& linkOrFile, const PanelSettings& data) {
     const std::string path = SaveTarget(linkOrFile);
     if (path.empty()) {
         return false;
@@ -302,7 +302,7 @@ bool WriteInitDataFile(const std::string& linkOrFile, const InitData& data) {
     if (!file.valid()) {
         return false;
     }
-    const auto bytes = EncodeInitData(data);
+    const auto bytes = EncodePanelSettings(data);
     struct stat identity {};
     // The new file keeps the permissions of the one it replaces.
     const bool written = WriteAll(file.get(), bytes) &&

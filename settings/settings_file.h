@@ -1,5 +1,5 @@
 // The settings file: 16 bytes in the user's configuration folder, holding the
-// eight bytes of InitData followed by eight reserved zero bytes.
+// eight bytes of PanelSettings followed by eight reserved zero bytes.
 #pragma once
 
 #include <array>
@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "settings/init_data.h"
+#include "settings/panel_settings.h"
 
 namespace qv {
 
@@ -26,14 +26,14 @@ struct UserDirs {
 // empty when no absolute configuration home can be found.
 std::string SettingsFolder(const UserDirs& dirs);
 
-// Reads InitData from bytes: at least 16 bytes with a first color of 0..4, else
+// Reads PanelSettings from bytes: at least 16 bytes with a first color of 0..4, else
 // the defaults. A later color above 4 becomes "no unit"; the rest is taken as is.
-InitData ParseInitData(std::span<const std::uint8_t> bytes);
-std::array<std::uint8_t, kSettingsFileSize> EncodeInitData(const InitData& data);
+PanelSettings ParsePanelSettings(std::span<const std::uint8_t> bytes);
+std::array<std::uint8_t, kSettingsFileSize> EncodePanelSettings(const PanelSettings& data);
 
 // The record in the file at `path`, or the defaults when it cannot be read.
 // Temporary files that interrupted saves left beside it are removed first.
-InitData ReadInitDataFile(const std::string& path);
+PanelSettings ReadSettingsFile(const std::string& path);
 
 // Removes regular files named `<file>.<8 hex digits>` (what a killed save
 // leaves) beside `path` and, when `path` is a link, beside its target. Links
@@ -46,6 +46,6 @@ void RemoveStaleTemporaries(const std::string& path);
 // link at `path` stays; the file it leads to is replaced in its own folder, and
 // a link that leads nowhere fails. A settings file marked read-only is left
 // alone and the save fails. Returns false on any failure.
-bool WriteInitDataFile(const std::string& path, const InitData& data);
+bool WriteSettingsFile(const std::string& path, const PanelSettings& data);
 
 }  // namespace qv

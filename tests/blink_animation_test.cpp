@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "res/main_dialog_ids.h"
 #include "res/resource_ids.h"
 #include "support/blink_cycle_table.h"
 #include "support/main_window_fixture.h"
@@ -7,18 +8,18 @@
 namespace qv {
 namespace {
 
-constexpr ui::ControlId kStatic = kLightPatternRadios[0];
-constexpr ui::ControlId kLedPt1 = kLightPatternRadios[1];
-constexpr ui::ControlId kLedPt2 = kLightPatternRadios[2];
-constexpr ui::ControlId kLedPt3 = kLightPatternRadios[3];
-constexpr ui::ControlId kLedPt4 = kLightPatternRadios[4];
+constexpr ui::ControlId kStatic = res::kLightPatternRadios[0];
+constexpr ui::ControlId kLedPt1 = res::kLightPatternRadios[1];
+constexpr ui::ControlId kLedPt2 = res::kLightPatternRadios[2];
+constexpr ui::ControlId kLedPt3 = res::kLightPatternRadios[3];
+constexpr ui::ControlId kLedPt4 = res::kLightPatternRadios[4];
 
 // Five units: red, yellow, green, blue, clear on slots 0..4, so the color of a
 // slot's unit is its number.
 class BlinkAnimationTest : public test::MainWindowTest {
   protected:
     void SetUp() override {
-        WriteSettings(InitData{{0, 1, 2, 3, 4}, 59, 59, 1});
+        WriteSettings(PanelSettings{{0, 1, 2, 3, 4}, 59, 59, 1});
         Open();
     }
     void SwitchOn(int slot, ui::ControlId pattern) {

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "config/config_controls.h"
-#include "config/config_dlg.h"
+#include "config/config_dialog.h"
 #include "device/pitch_table.h"
+#include "res/config_dialog_ids.h"
+#include "res/main_dialog_ids.h"
 #include "res/resource_ids.h"
 #include "support/main_window_fixture.h"
 
@@ -26,7 +27,7 @@ constexpr std::uint8_t N = kNoUnit;
 Selections ColorSelections(const ui::HeadlessWindow& w) {
     Selections s{};
     for (std::size_t t = 0; t < kMaxTiers; ++t) {
-        s[t] = w.Control(kColorListIds[t]).selection;
+        s[t] = w.Control(res::kColorListIds[t]).selection;
     }
     return s;
 }
@@ -34,14 +35,14 @@ Selections ColorSelections(const ui::HeadlessWindow& w) {
 Enabled OpenLists(const ui::HeadlessWindow& w) {
     Enabled open{};
     for (std::size_t t = 0; t < kMaxTiers; ++t) {
-        open[t] = w.Control(kColorListIds[t]).enabled;
+        open[t] = w.Control(res::kColorListIds[t]).enabled;
     }
     return open;
 }
 
-InitData WithColors(Colors colors, std::uint8_t pitchA = 59, std::uint8_t pitchB = 59,
-                    std::uint8_t count = 1) {
-    return InitData{colors, pitchA, pitchB, count};
+PanelSettings WithColors(Colors colors, std::uint8_t pitchA = 59, std::uint8_t pitchB = 59,
+                         std::uint8_t count = 1) {
+    return PanelSettings{colors, pitchA, pitchB, count};
 }
 
 class ConfigDialogTest : public MainWindowTest {
@@ -50,7 +51,7 @@ class ConfigDialogTest : public MainWindowTest {
     // that leaves the dialog open ends it with the close box.
     void RunConfig(std::function<void(ui::HeadlessWindow&)> script) {
         backend.QueueModal(std::move(script));
-        window->Click(kCfgButton);
+        window->Click(res::kCfgButton);
     }
 };
 
@@ -59,30 +60,30 @@ TEST_F(ConfigDialogTest, OpensWithTheDefaultSettings) {
     RunConfig([&](ui::HeadlessWindow& w) {
         EXPECT_EQ(w.Caption(), "Config Dialog");
         EXPECT_FALSE(window->Enabled()) << "the main window waits for the dialog";
-        EXPECT_EQ(w.Control(kTierCountList).selection, 2);
+        EXPECT_EQ(w.Control(res::kTierCountList).selection, 2);
         EXPECT_EQ(ColorSelections(w), (Selections{0, 1, 2, -1, -1}));
         EXPECT_EQ(OpenLists(w), (Enabled{true, true, true, false, false}));
-        for (ui::ControlId list : kColorListIds) {
+        for (ui::ControlId list : res::kColorListIds) {
             const ui::ControlState& c = w.Control(list);
             EXPECT_EQ(c.items, (std::vector<std::string>{"R", "Y", "G", "B", "C"}));
             EXPECT_EQ(c.itemImages, (std::vector<int>{0, 1, 2, 3, 4}));
             EXPECT_EQ(c.imageStrip, (ui::ShownImage{res::kColorStripBitmap, 180, 36}));
         }
-        EXPECT_EQ(w.Control(kTitlePicture).image, (ui::ShownImage{res::kGearBitmap, 36, 36}));
-        EXPECT_EQ(w.Control(kConnectionCheckButton).icon.resource, res::kCheckIcon);
-        for (ui::ControlId slider : {kPitchSliderA, kPitchSliderB}) {
+        EXPECT_EQ(w.Control(res::kTitlePicture).image, (ui::ShownImage{res::kGearBitmap, 36, 36}));
+        EXPECT_EQ(w.Control(res::kConnectionCheckButton).icon.resource, res::kCheckIcon);
+        for (ui::ControlId slider : {res::kPitchSliderA, res::kPitchSliderB}) {
             EXPECT_EQ(w.Control(slider).ticFrequency, 1);
             EXPECT_EQ(w.Control(slider).rangeMin, 0);
             EXPECT_EQ(w.Control(slider).rangeMax, 13);
         }
-        EXPECT_EQ(w.Control(kPitchSliderA).position, 6);
-        EXPECT_EQ(w.Control(kPitchSliderB).position, 0);
-        EXPECT_EQ(w.Control(kPitchLabelA).text, "2349.3Hz");
-        EXPECT_EQ(w.Control(kPitchLabelB).text, "OFF");
-        EXPECT_EQ(w.Control(kBuzzerCountBox).text, "1");
-        EXPECT_EQ(w.Control(kDeviceStatusBox).text, "Online");
+        EXPECT_EQ(w.Control(res::kPitchSliderA).position, 6);
+        EXPECT_EQ(w.Control(res::kPitchSliderB).position, 0);
+        EXPECT_EQ(w.Control(res::kPitchLabelA).text, "2349.3Hz");
+        EXPECT_EQ(w.Control(res::kPitchLabelB).text, "OFF");
+        EXPECT_EQ(w.Control(res::kBuzzerCountBox).text, "1");
+        EXPECT_EQ(w.Control(res::kDeviceStatusBox).text, "Online");
         EXPECT_EQ(w.Owned().OnCtlColor().dialog, ui::Brush::White);
-        w.Click(kOkButton);
+        w.Click(res::kOkButton);
     });
     EXPECT_TRUE(window->Enabled());
     // "Default" leaves as the pitches the sliders show.
@@ -93,24 +94,24 @@ TEST_F(ConfigDialogTest, SwitchedOffTiersGetTheirColorsBack) {
     WriteSettings(WithColors({3, 0, 4, 1, 2}));
     Open();
     RunConfig([&](ui::HeadlessWindow& w) {
-        w.SelectItem(kTierCountList, 1);
+        w.SelectItem(res::kTierCountList, 1);
         EXPECT_EQ(ColorSelections(w), (Selections{3, 0, -1, -1, -1}));
         EXPECT_EQ(OpenLists(w), (Enabled{true, true, false, false, false}));
-        w.SelectItem(kTierCountList, 4);
+        w.SelectItem(res::kTierCountList, 4);
         EXPECT_EQ(ColorSelections(w), (Selections{3, 0, 4, 1, 2}));
         EXPECT_EQ(OpenLists(w), (Enabled{true, true, true, true, true}));
-        w.Click(kOkButton);
+        w.Click(res::kOkButton);
     });
     EXPECT_EQ(dlg->Settings().tierColors, (Colors{3, 0, 4, 1, 2}));
 
     // A color changed just before the tier is switched off is the one remembered.
     RunConfig([&](ui::HeadlessWindow& w) {
-        w.SelectItem(kTierCountList, 3);
-        w.SelectItem(kColorListIds[3], 2);
-        w.SelectItem(kTierCountList, 2);
-        w.SelectItem(kTierCountList, 3);
+        w.SelectItem(res::kTierCountList, 3);
+        w.SelectItem(res::kColorListIds[3], 2);
+        w.SelectItem(res::kTierCountList, 2);
+        w.SelectItem(res::kTierCountList, 3);
         EXPECT_EQ(ColorSelections(w), (Selections{3, 0, 4, 2, -1}));
-        w.Click(kOkButton);
+        w.Click(res::kOkButton);
     });
     EXPECT_EQ(dlg->Settings().tierColors, (Colors{3, 0, 4, 2, N}));
 }
@@ -118,11 +119,11 @@ TEST_F(ConfigDialogTest, SwitchedOffTiersGetTheirColorsBack) {
 TEST_F(ConfigDialogTest, TierWithoutColorCutsTheTower) {
     Open();
     RunConfig([&](ui::HeadlessWindow& w) {
-        w.SelectItem(kTierCountList, 4);
+        w.SelectItem(res::kTierCountList, 4);
         EXPECT_EQ(ColorSelections(w), (Selections{0, 1, 2, -1, -1}));
         EXPECT_EQ(OpenLists(w), (Enabled{true, true, true, true, true}));
-        w.SelectItem(kColorListIds[4], 3);
-        w.Click(kOkButton);
+        w.SelectItem(res::kColorListIds[4], 3);
+        w.Click(res::kOkButton);
     });
     EXPECT_EQ(dlg->Settings().tierColors, (Colors{0, 1, 2, N, 3}));
     // Three units under the cap, the base right below them.
@@ -132,7 +133,7 @@ TEST_F(ConfigDialogTest, TierWithoutColorCutsTheTower) {
     EXPECT_FALSE(SlotButton(6).visible);
 
     RunConfig([&](ui::HeadlessWindow& w) {
-        EXPECT_EQ(w.Control(kTierCountList).selection, 2);
+        EXPECT_EQ(w.Control(res::kTierCountList).selection, 2);
         EXPECT_EQ(ColorSelections(w), (Selections{0, 1, 2, -1, -1}));
     });
 }
@@ -141,9 +142,9 @@ TEST_F(ConfigDialogTest, SameColorTwiceIsRefusedUntilChanged) {
     Open();
     RunConfig([&](ui::HeadlessWindow& w) {
         EXPECT_FALSE(w.FocusOnWindow());
-        w.SelectItem(kColorListIds[2], 0);  // R, Y, R
+        w.SelectItem(res::kColorListIds[2], 0);  // R, Y, R
         EXPECT_TRUE(w.FocusOnWindow()) << "a color change moves the focus to the dialog";
-        w.Click(kOkButton);
+        w.Click(res::kOkButton);
         EXPECT_FALSE(w.Result().has_value()) << "the dialog stays open";
         ASSERT_EQ(backend.MessageBoxes().size(), 1U);
         EXPECT_EQ(backend.MessageBoxes()[0].text,
@@ -152,8 +153,8 @@ TEST_F(ConfigDialogTest, SameColorTwiceIsRefusedUntilChanged) {
         EXPECT_EQ(backend.MessageBoxes()[0].icon, ui::MessageIcon::Error);
         EXPECT_EQ(ColorSelections(w), (Selections{0, 1, 0, -1, -1}));
 
-        w.SelectItem(kColorListIds[2], 2);
-        w.Click(kOkButton);
+        w.SelectItem(res::kColorListIds[2], 2);
+        w.Click(res::kOkButton);
         EXPECT_EQ(w.Result(), ui::kResultOk);
     });
     EXPECT_EQ(backend.MessageBoxes().size(), 1U);
@@ -163,9 +164,9 @@ TEST_F(ConfigDialogTest, SameColorTwiceIsRefusedUntilChanged) {
 TEST_F(ConfigDialogTest, SameColorBelowTheTierCountPasses) {
     Open();
     RunConfig([&](ui::HeadlessWindow& w) {
-        w.SelectItem(kColorListIds[2], 0);
-        w.SelectItem(kTierCountList, 1);
-        w.Click(kOkButton);
+        w.SelectItem(res::kColorListIds[2], 0);
+        w.SelectItem(res::kTierCountList, 1);
+        w.Click(res::kOkButton);
         EXPECT_EQ(w.Result(), ui::kResultOk);
     });
     EXPECT_TRUE(backend.MessageBoxes().empty());
@@ -176,12 +177,12 @@ TEST_F(ConfigDialogTest, ColorsAfterAGapAreNotOffered) {
     WriteSettings(WithColors({0, N, 2, N, N}));
     Open();
     RunConfig([&](ui::HeadlessWindow& w) {
-        EXPECT_EQ(w.Control(kTierCountList).selection, 0);
+        EXPECT_EQ(w.Control(res::kTierCountList).selection, 0);
         EXPECT_EQ(ColorSelections(w), (Selections{0, -1, -1, -1, -1}));
-        w.SelectItem(kTierCountList, 2);
+        w.SelectItem(res::kTierCountList, 2);
         EXPECT_EQ(ColorSelections(w), (Selections{0, -1, -1, -1, -1}));
         EXPECT_EQ(OpenLists(w), (Enabled{true, true, true, false, false}));
-        w.Click(kOkButton);
+        w.Click(res::kOkButton);
     });
     EXPECT_EQ(dlg->Settings().tierColors, (Colors{0, N, N, N, N}));
 }
@@ -190,10 +191,10 @@ TEST_F(ConfigDialogTest, NoTierCountWhenTheFirstColorIsNone) {
     Open();
     dlg->ApplySettings(WithColors({N, 1, 2, N, N}));
     RunConfig([&](ui::HeadlessWindow& w) {
-        EXPECT_EQ(w.Control(kTierCountList).selection, -1);
+        EXPECT_EQ(w.Control(res::kTierCountList).selection, -1);
         EXPECT_EQ(OpenLists(w), (Enabled{false, false, false, false, false}));
         EXPECT_EQ(ColorSelections(w), (Selections{-1, -1, -1, -1, -1}));
-        w.Click(kOkButton);
+        w.Click(res::kOkButton);
         EXPECT_EQ(w.Result(), ui::kResultOk);
     });
     EXPECT_EQ(dlg->Settings().tierColors, (Colors{N, N, N, N, N}));
@@ -212,57 +213,59 @@ TEST_F(ConfigDialogTest, DeviceStatusTexts) {
         device.Queue("Open", {c.status});
         Open();
         ASSERT_EQ(dlg->DeviceStatus(), c.status);
-        RunConfig(
-            [&](ui::HeadlessWindow& w) { EXPECT_EQ(w.Control(kDeviceStatusBox).text, c.text); });
+        RunConfig([&](ui::HeadlessWindow& w) {
+            EXPECT_EQ(w.Control(res::kDeviceStatusBox).text, c.text);
+        });
         CloseWindow();
     }
 }
 
 TEST_F(ConfigDialogTest, WithoutOwnerTheStatusStaysAtItsStart) {
-    CConfigDlg config;
+    ConfigDialog config;
     ui::HeadlessWindow& w = backend.Open(config);
-    EXPECT_EQ(w.Control(kDeviceStatusBox).text, "ERROR");  // the unset -100
-    w.Click(kConnectionCheckButton);
-    EXPECT_EQ(w.Control(kDeviceStatusBox).text, "ERROR");
+    EXPECT_EQ(w.Control(res::kDeviceStatusBox).text, "ERROR");  // the unset -100
+    w.Click(res::kConnectionCheckButton);
+    EXPECT_EQ(w.Control(res::kDeviceStatusBox).text, "ERROR");
     EXPECT_TRUE(device.Calls().empty());
     backend.Destroy(w);
 }
 
 TEST_F(ConfigDialogTest, ConnectionCheckOutlivesCancel) {
     Open();
-    const InitData before = dlg->Settings();
+    const PanelSettings before = dlg->Settings();
     device.ClearCalls();
     device.Queue("Open", {-1});
     RunConfig([&](ui::HeadlessWindow& w) {
-        w.Click(kConnectionCheckButton);
-        EXPECT_EQ(w.Control(kDeviceStatusBox).text, "Undetected");
-        w.Click(kCancelButton);
+        w.Click(res::kConnectionCheckButton);
+        EXPECT_EQ(w.Control(res::kDeviceStatusBox).text, "Undetected");
+        w.Click(res::kCancelButton);
     });
     // Reopened without closing first, and nothing laid out after Cancel.
     EXPECT_EQ(device.Calls(), (std::vector<std::string>{"SLT_Open()"}));
     EXPECT_EQ(dlg->DeviceStatus(), -1);
     EXPECT_EQ(dlg->Settings(), before);
-    RunConfig(
-        [&](ui::HeadlessWindow& w) { EXPECT_EQ(w.Control(kDeviceStatusBox).text, "Undetected"); });
+    RunConfig([&](ui::HeadlessWindow& w) {
+        EXPECT_EQ(w.Control(res::kDeviceStatusBox).text, "Undetected");
+    });
 }
 
 TEST_F(ConfigDialogTest, EveryWayOutButOkDiscardsTheChanges) {
     const std::array<std::function<void(ui::HeadlessWindow&)>, 3> kWaysOut{
-        [](ui::HeadlessWindow& w) { w.Click(kCancelButton); },
+        [](ui::HeadlessWindow& w) { w.Click(res::kCancelButton); },
         [](ui::HeadlessWindow& w) { w.PressKey(ui::Key::Escape); },
         [](ui::HeadlessWindow& w) { w.Close(); },
     };
-    const InitData start = WithColors({3, 4, N, N, N}, 21, 33, 7);
+    const PanelSettings start = WithColors({3, 4, N, N, N}, 21, 33, 7);
     WriteSettings(start);
     Open();
     for (std::size_t i = 0; i < kWaysOut.size(); ++i) {
         SCOPED_TRACE(i);
         device.ClearCalls();
         RunConfig([&](ui::HeadlessWindow& w) {
-            w.SelectItem(kTierCountList, 4);
-            w.SelectItem(kColorListIds[2], 0);
-            w.Click(kPitchDefaultButton);
-            w.MoveSlider(kPitchSliderB, 3);
+            w.SelectItem(res::kTierCountList, 4);
+            w.SelectItem(res::kColorListIds[2], 0);
+            w.Click(res::kPitchDefaultButton);
+            w.MoveSlider(res::kPitchSliderB, 3);
             kWaysOut[i](w);
             EXPECT_EQ(w.Result(), ui::kResultCancel);
         });
@@ -271,8 +274,8 @@ TEST_F(ConfigDialogTest, EveryWayOutButOkDiscardsTheChanges) {
     }
     // Enter is OK.
     RunConfig([&](ui::HeadlessWindow& w) {
-        w.SelectItem(kColorListIds[1], 0);
-        w.SelectItem(kColorListIds[0], 1);
+        w.SelectItem(res::kColorListIds[1], 0);
+        w.SelectItem(res::kColorListIds[0], 1);
         w.PressKey(ui::Key::Enter);
         EXPECT_EQ(w.Result(), ui::kResultOk);
     });
@@ -299,11 +302,11 @@ TEST_F(ConfigDialogTest, PitchCodesInAndOut) {
         SCOPED_TRACE(std::to_string(c.codeA) + "/" + std::to_string(c.codeB));
         dlg->ApplySettings(WithColors({0, 1, 2, N, N}, c.codeA, c.codeB, 1));
         RunConfig([&](ui::HeadlessWindow& w) {
-            EXPECT_EQ(w.Control(kPitchSliderA).position, c.sliderA);
-            EXPECT_EQ(w.Control(kPitchSliderB).position, c.sliderB);
-            EXPECT_EQ(w.Control(kPitchLabelA).text, c.labelA);
-            EXPECT_EQ(w.Control(kPitchLabelB).text, c.labelB);
-            w.Click(kOkButton);
+            EXPECT_EQ(w.Control(res::kPitchSliderA).position, c.sliderA);
+            EXPECT_EQ(w.Control(res::kPitchSliderB).position, c.sliderB);
+            EXPECT_EQ(w.Control(res::kPitchLabelA).text, c.labelA);
+            EXPECT_EQ(w.Control(res::kPitchLabelB).text, c.labelB);
+            w.Click(res::kOkButton);
         });
         EXPECT_EQ(dlg->Settings().pitchA, c.storedA);
         EXPECT_EQ(dlg->Settings().pitchB, c.storedB);
@@ -313,39 +316,39 @@ TEST_F(ConfigDialogTest, PitchCodesInAndOut) {
 TEST_F(ConfigDialogTest, SlidersAtTheirEnds) {
     Open();
     RunConfig([&](ui::HeadlessWindow& w) {
-        w.MoveSlider(kPitchSliderA, -4);
-        w.MoveSlider(kPitchSliderB, 40);
-        EXPECT_EQ(w.Control(kPitchLabelA).text, "OFF");
-        EXPECT_EQ(w.Control(kPitchLabelB).text, "3520.0Hz");
-        w.MoveSlider(kPitchSliderB, 9);
-        EXPECT_EQ(w.Control(kPitchLabelB).text, "2793.8Hz");
-        w.MoveSlider(kPitchSliderB, 13);
-        w.Click(kOkButton);
+        w.MoveSlider(res::kPitchSliderA, -4);
+        w.MoveSlider(res::kPitchSliderB, 40);
+        EXPECT_EQ(w.Control(res::kPitchLabelA).text, "OFF");
+        EXPECT_EQ(w.Control(res::kPitchLabelB).text, "3520.0Hz");
+        w.MoveSlider(res::kPitchSliderB, 9);
+        EXPECT_EQ(w.Control(res::kPitchLabelB).text, "2793.8Hz");
+        w.MoveSlider(res::kPitchSliderB, 13);
+        w.Click(res::kOkButton);
     });
     EXPECT_EQ(dlg->Settings().pitchA, 20);
     EXPECT_EQ(dlg->Settings().pitchB, 33);
 }
 
 TEST_F(ConfigDialogTest, DefaultButtonTakesEffectOnlyWithOk) {
-    const InitData start = WithColors({0, 1, 2, N, N}, 21, 33, 7);
+    const PanelSettings start = WithColors({0, 1, 2, N, N}, 21, 33, 7);
     WriteSettings(start);
     Open();
     RunConfig([&](ui::HeadlessWindow& w) {
-        w.Click(kPitchDefaultButton);
-        w.Click(kCancelButton);
+        w.Click(res::kPitchDefaultButton);
+        w.Click(res::kCancelButton);
     });
     EXPECT_EQ(dlg->Settings(), start);
 
     RunConfig([&](ui::HeadlessWindow& w) {
-        EXPECT_EQ(w.Control(kPitchLabelA).text, "1760.0Hz");
-        EXPECT_EQ(w.Control(kBuzzerCountBox).text, "7");
-        w.Click(kPitchDefaultButton);
-        EXPECT_EQ(w.Control(kPitchSliderA).position, 6);
-        EXPECT_EQ(w.Control(kPitchSliderB).position, 0);
-        EXPECT_EQ(w.Control(kPitchLabelA).text, "2349.3Hz");
-        EXPECT_EQ(w.Control(kPitchLabelB).text, "OFF");
-        EXPECT_EQ(w.Control(kBuzzerCountBox).text, "1");
-        w.Click(kOkButton);
+        EXPECT_EQ(w.Control(res::kPitchLabelA).text, "1760.0Hz");
+        EXPECT_EQ(w.Control(res::kBuzzerCountBox).text, "7");
+        w.Click(res::kPitchDefaultButton);
+        EXPECT_EQ(w.Control(res::kPitchSliderA).position, 6);
+        EXPECT_EQ(w.Control(res::kPitchSliderB).position, 0);
+        EXPECT_EQ(w.Control(res::kPitchLabelA).text, "2349.3Hz");
+        EXPECT_EQ(w.Control(res::kPitchLabelB).text, "OFF");
+        EXPECT_EQ(w.Control(res::kBuzzerCountBox).text, "1");
+        w.Click(res::kOkButton);
     });
     EXPECT_EQ(dlg->Settings(), WithColors({0, 1, 2, N, N}, 26, 20, 1));
 }
@@ -363,8 +366,8 @@ TEST_F(ConfigDialogTest, BuzzerCountKeptWithinItsRange) {
         SCOPED_TRACE(static_cast<int>(c.count));
         dlg->ApplySettings(WithColors({0, 1, 2, N, N}, 59, 59, c.count));
         RunConfig([&](ui::HeadlessWindow& w) {
-            EXPECT_EQ(w.Control(kBuzzerCountBox).text, c.shown);
-            w.Click(kOkButton);
+            EXPECT_EQ(w.Control(res::kBuzzerCountBox).text, c.shown);
+            w.Click(res::kOkButton);
         });
         EXPECT_EQ(dlg->Settings().buzzerCount, c.stored);
     }
@@ -383,8 +386,8 @@ TEST_F(ConfigDialogTest, TypedBuzzerCount) {
         SCOPED_TRACE(c.typed);
         dlg->ApplySettings(WithColors({0, 1, 2, N, N}, 59, 59, 3));
         RunConfig([&](ui::HeadlessWindow& w) {
-            w.TypeText(kBuzzerCountBox, c.typed);
-            w.Click(kOkButton);
+            w.TypeText(res::kBuzzerCountBox, c.typed);
+            w.Click(res::kOkButton);
         });
         EXPECT_EQ(dlg->Settings().buzzerCount, c.stored);
     }
@@ -392,8 +395,8 @@ TEST_F(ConfigDialogTest, TypedBuzzerCount) {
 
 TEST_F(ConfigDialogTest, AnimationRunsBehindTheDialogUntilOk) {
     Open();
-    CheckRadio(kLightPatternRadios[1]);  // LED pt1
-    PressSlot(1);                        // the red unit, second position of the tower
+    CheckRadio(res::kLightPatternRadios[1]);  // LED pt1
+    PressSlot(1);                             // the red unit, second position of the tower
     ASSERT_TRUE(dlg->LightTimerOn());
     RunConfig([&](ui::HeadlessWindow& w) {
         EXPECT_FALSE(window->Enabled());
@@ -409,7 +412,7 @@ TEST_F(ConfigDialogTest, AnimationRunsBehindTheDialogUntilOk) {
         for (int resource : shown) {
             EXPECT_TRUE(resource == kTierBitmaps[0].lit || resource == kTierBitmaps[0].unlit);
         }
-        w.Click(kOkButton);
+        w.Click(res::kOkButton);
     });
     EXPECT_TRUE(window->Enabled());
     EXPECT_FALSE(dlg->LightTimerOn());
@@ -424,14 +427,14 @@ TEST_F(ConfigDialogTest, AnimationRunsBehindTheDialogUntilOk) {
 
 // What the owner reads after OK: the open tiers' colors, none past the count or
 // for a color out of range.
-TEST(ConfigDlgTierColors, CutAtTheTierCount) {
+TEST(ConfigDialogTierColors, CutAtTheTierCount) {
     struct Case {
         int tierCount;
         Colors expected;
     };
     constexpr std::array kCases{Case{0, {N, N, N, N, N}}, Case{2, {4, 1, N, N, N}},
                                 Case{5, {4, 1, 2, N, N}}, Case{9, {4, 1, 2, N, N}}};
-    CConfigDlg config;
+    ConfigDialog config;
     config.tierColors = {4, 1, 2, 9, 5};
     for (const Case& c : kCases) {
         config.tierCount = c.tierCount;

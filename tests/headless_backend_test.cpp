@@ -9,13 +9,22 @@
 namespace qv::ui {
 namespace {
 
+// The controls of the test dialog: two radio groups, a button and a number
+// box with its spin arrows.
+constexpr ControlId kOk = 1;
+constexpr ControlId kRadioA = 10;
+constexpr ControlId kRadioB = 11;
+constexpr ControlId kRadioC = 12;
+constexpr ControlId kNumberBox = 20;
+constexpr ControlId kNumberSpin = 21;
+
 constexpr std::array kControls{
-    ControlTemplate{10, ControlKind::RadioButton, "a", 0, {0, 0, 10, 10}, style::kGroup},
-    ControlTemplate{11, ControlKind::RadioButton, "b", 0, {0, 10, 10, 10}, 0},
-    ControlTemplate{12, ControlKind::RadioButton, "c", 0, {0, 20, 10, 10}, style::kGroup},
-    ControlTemplate{1, ControlKind::PushButton, "OK", 0, {0, 30, 10, 10}, style::kDefault},
-    ControlTemplate{20, ControlKind::Edit, "", 0, {0, 40, 10, 10}, style::kDigitsOnly},
-    ControlTemplate{21, ControlKind::Spin, "", 0, {10, 40, 2, 10}, style::kAutoBuddy},
+    ControlTemplate{kRadioA, ControlKind::RadioButton, "a", 0, {0, 0, 10, 10}, style::kGroup},
+    ControlTemplate{kRadioB, ControlKind::RadioButton, "b", 0, {0, 10, 10, 10}, 0},
+    ControlTemplate{kRadioC, ControlKind::RadioButton, "c", 0, {0, 20, 10, 10}, style::kGroup},
+    ControlTemplate{kOk, ControlKind::PushButton, "OK", 0, {0, 30, 10, 10}, style::kDefault},
+    ControlTemplate{kNumberBox, ControlKind::Edit, "", 0, {0, 40, 10, 10}, style::kDigitsOnly},
+    ControlTemplate{kNumberSpin, ControlKind::Spin, "", 0, {10, 40, 2, 10}, style::kAutoBuddy},
 };
 constexpr DialogTemplate kTemplate{1, "Test", 100, 100, "Tahoma", 8, false, kControls};
 
@@ -75,30 +84,30 @@ TEST(HeadlessWindow, RadioGroupsEndAtTheNextGroup) {
     HeadlessBackend backend;
     LoggingDialog dlg;
     HeadlessWindow& w = backend.Open(dlg);
-    EXPECT_EQ(w.GetRadioGroup(10), -1);
-    w.Click(11);
-    w.Click(12);
-    EXPECT_EQ(w.GetRadioGroup(10), 1);
-    EXPECT_EQ(w.GetRadioGroup(12), 0);
-    w.SetRadioGroup(10, -1);
-    EXPECT_EQ(w.GetRadioGroup(10), -1);
-    EXPECT_TRUE(w.Control(12).checked);
+    EXPECT_EQ(w.GetRadioGroup(kRadioA), -1);
+    w.Click(kRadioB);
+    w.Click(kRadioC);
+    EXPECT_EQ(w.GetRadioGroup(kRadioA), 1);
+    EXPECT_EQ(w.GetRadioGroup(kRadioC), 0);
+    w.SetRadioGroup(kRadioA, -1);
+    EXPECT_EQ(w.GetRadioGroup(kRadioA), -1);
+    EXPECT_TRUE(w.Control(kRadioC).checked);
 }
 
 TEST(HeadlessWindow, SpinKeepsItsLastValidPosition) {
     HeadlessBackend backend;
     LoggingDialog dlg;
     HeadlessWindow& w = backend.Open(dlg);
-    w.SpinSetRange(21, 1, 15);
-    w.SpinSetPosition(21, 200);
-    EXPECT_EQ(w.Control(20).text, "15");
+    w.SpinSetRange(kNumberSpin, 1, 15);
+    w.SpinSetPosition(kNumberSpin, 200);
+    EXPECT_EQ(w.Control(kNumberBox).text, "15");
     const struct {
         const char* typed;
         int position;
     } cases[] = {{"12", 12}, {"20", 12}, {"", 12}, {"x3", 3}, {"0", 3}};
     for (const auto& c : cases) {
-        w.TypeText(20, c.typed);
-        EXPECT_EQ(w.SpinGetPosition(21), c.position) << "typed '" << c.typed << "'";
+        w.TypeText(kNumberBox, c.typed);
+        EXPECT_EQ(w.SpinGetPosition(kNumberSpin), c.position) << "typed '" << c.typed << "'";
     }
 }
 

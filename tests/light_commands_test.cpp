@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "res/main_dialog_ids.h"
 #include "res/resource_ids.h"
 #include "support/main_window_fixture.h"
 
@@ -15,18 +16,18 @@ namespace {
 using Calls = std::vector<std::string>;
 
 // Radio buttons of the two pattern groups.
-constexpr ui::ControlId kStatic = kLightPatternRadios[0];
-constexpr ui::ControlId kLedPt2 = kLightPatternRadios[2];
-constexpr ui::ControlId kLedPt3 = kLightPatternRadios[3];
-constexpr ui::ControlId kBuzzerPt1 = kBuzzerPatternRadios[0];
-constexpr ui::ControlId kBuzzerPt2 = kBuzzerPatternRadios[1];
-constexpr ui::ControlId kContinuous = kBuzzerPatternRadios[4];
+constexpr ui::ControlId kStatic = res::kLightPatternRadios[0];
+constexpr ui::ControlId kLedPt2 = res::kLightPatternRadios[2];
+constexpr ui::ControlId kLedPt3 = res::kLightPatternRadios[3];
+constexpr ui::ControlId kBuzzerPt1 = res::kBuzzerPatternRadios[0];
+constexpr ui::ControlId kBuzzerPt2 = res::kBuzzerPatternRadios[1];
+constexpr ui::ControlId kContinuous = res::kBuzzerPatternRadios[4];
 
 // Default tower: red, yellow, green on slots 1..3; buzzer on slot 4, counted buzz on 5.
 class LightCommandsTest : public test::MainWindowTest {
   protected:
     void SetUp() override {
-        WriteSettings(InitData{{0, 1, 2, 5, 5}, 25, 30, 3});
+        WriteSettings(PanelSettings{{0, 1, 2, 5, 5}, 25, 30, 3});
         Open();
         device.ClearCalls();
     }
@@ -40,7 +41,7 @@ TEST_F(LightCommandsTest, EveryLightPatternSendsItsCodeAndAPressOnAnOnUnitSwitch
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pattern);
         device.ClearCalls();
-        CheckRadio(kLightPatternRadios[static_cast<std::size_t>(c.pattern)]);
+        CheckRadio(res::kLightPatternRadios[static_cast<std::size_t>(c.pattern)]);
         PressSlot(3);  // green: UnitCode 12
         EXPECT_EQ(dlg->LedState(2), c.lightCode);
         // The switch-off image while on, whatever the pattern.
@@ -65,12 +66,12 @@ TEST_F(LightCommandsTest, NoCheckedLightPatternSwitchesOff) {
 TEST_F(LightCommandsTest, BuzzerStartsAndStopsWithThePitches) {
     CheckRadio(kContinuous);
     PressSlot(4);
-    EXPECT_EQ(dlg->BuzzerIdle(), 0);
+    EXPECT_FALSE(dlg->BuzzerIdle());
     EXPECT_EQ(SlotButton(4).image.resource, res::kBuzzerStopBitmap);
     // A change of pattern does not matter to the stop.
     CheckRadio(kBuzzerPt2);
     PressSlot(4);
-    EXPECT_EQ(dlg->BuzzerIdle(), 1);
+    EXPECT_TRUE(dlg->BuzzerIdle());
     EXPECT_EQ(SlotButton(4).image.resource, res::kBuzzerStartBitmap);
     EXPECT_EQ(device.Calls(), (Calls{"SLT_SetBuzEx(1, 0, 25, 30)", "SLT_SetBuzEx(0, 0, 25, 30)"}));
 }
@@ -79,7 +80,7 @@ TEST_F(LightCommandsTest, BuzzerPatternsMapToTheirCodes) {
     const int expected[] = {2, 3, 4, 5, 1};
     for (int pattern = 0; pattern < 5; ++pattern) {
         device.ClearCalls();
-        CheckRadio(kBuzzerPatternRadios[static_cast<std::size_t>(pattern)]);
+        CheckRadio(res::kBuzzerPatternRadios[static_cast<std::size_t>(pattern)]);
         PressSlot(5);
         EXPECT_EQ(device.Calls(),
                   (Calls{"SLT_SetBuzEx(" + std::to_string(expected[pattern]) + ", 3, 25, 30)"}));
@@ -93,13 +94,13 @@ TEST_F(LightCommandsTest, CountedBuzzLeavesTheBuzzerStateAndImagesAlone) {
     device.ClearCalls();
     PressSlot(5);
     EXPECT_EQ(device.Calls(), (Calls{"SLT_SetBuzEx(3, 3, 25, 30)"}));
-    EXPECT_EQ(dlg->BuzzerIdle(), 0);
+    EXPECT_FALSE(dlg->BuzzerIdle());
     EXPECT_EQ(SlotButton(4).image.resource, res::kBuzzerStopBitmap);
     EXPECT_EQ(SlotButton(5).image.resource, res::kCountedBuzzBitmap);
 }
 
 TEST_F(LightCommandsTest, StoredCountAndPitchesGoOutUnchecked) {
-    dlg->ApplySettings(InitData{{0, 1, 2, 5, 5}, 200, 7, 0});
+    dlg->ApplySettings(PanelSettings{{0, 1, 2, 5, 5}, 200, 7, 0});
     device.ClearCalls();
     PressSlot(5);
     EXPECT_EQ(device.Calls(), (Calls{"SLT_SetBuzEx(2, 0, 200, 7)"}));
@@ -121,7 +122,7 @@ TEST_F(LightCommandsTest, AFailedCommandReopensAndRepeatsOnceAndTheStateFollowsA
     EXPECT_EQ(device.Calls(),
               (Calls{"SLT_SetBuzEx(2, 0, 25, 30)", "SLT_Open()", "SLT_SetBuzEx(2, 0, 25, 30)"}));
     EXPECT_EQ(dlg->DeviceStatus(), 0);
-    EXPECT_EQ(dlg->BuzzerIdle(), 0);
+    EXPECT_FALSE(dlg->BuzzerIdle());
 }
 
 // The three commands and the layout's reset, each under the reconnect-and-retry
@@ -188,21 +189,21 @@ TEST_F(LightCommandsTest, EveryCommandFollowsTheReconnectAndRetryRule) {
 // for the counted buzz; the buzzer slot still changes its state and picture as
 // after a start, and its next press stops again and goes back to idle.
 TEST_F(LightCommandsTest, NoCheckedBuzzerPatternSendsStop) {
-    window->SetRadioGroup(kBuzzerPatternGroup, -1);
+    window->SetRadioGroup(res::kBuzzerPatternGroup, -1);
     PressSlot(4);
     EXPECT_EQ(device.Calls(), (Calls{"SLT_SetBuzEx(0, 0, 25, 30)"}));
-    EXPECT_EQ(dlg->BuzzerIdle(), 0);
+    EXPECT_FALSE(dlg->BuzzerIdle());
     EXPECT_EQ(SlotButton(4).image.resource, res::kBuzzerStopBitmap);
     PressSlot(5);
     PressSlot(4);
     EXPECT_EQ(device.Calls(), (Calls{"SLT_SetBuzEx(0, 0, 25, 30)", "SLT_SetBuzEx(0, 3, 25, 30)",
                                      "SLT_SetBuzEx(0, 0, 25, 30)"}));
-    EXPECT_EQ(dlg->BuzzerIdle(), 1);
+    EXPECT_TRUE(dlg->BuzzerIdle());
     EXPECT_EQ(SlotButton(4).image.resource, res::kBuzzerStartBitmap);
 }
 
 TEST_F(LightCommandsTest, TwoSlotsOfOneColorShareOneState) {
-    dlg->ApplySettings(InitData{{2, 2, 5, 5, 5}, 59, 59, 1});
+    dlg->ApplySettings(PanelSettings{{2, 2, 5, 5, 5}, 59, 59, 1});
     device.ClearCalls();
     CheckRadio(kStatic);
     PressSlot(1);
@@ -222,7 +223,7 @@ TEST_F(LightCommandsTest, HiddenSlotsAndTheirPressesDoNothing) {
 
 TEST_F(LightCommandsTest, AfterALayoutTheBuzzerSlotAlwaysStarts) {
     PressSlot(4);
-    ASSERT_EQ(dlg->BuzzerIdle(), 0);
+    ASSERT_FALSE(dlg->BuzzerIdle());
     dlg->ApplyTowerLayout();
     device.ClearCalls();
     PressSlot(4);
@@ -241,13 +242,13 @@ TEST_F(LightCommandsTest, ButtonTipsFollowThePictures) {
     EXPECT_EQ(SlotButton(3).tip, "Switch green unit on");
     EXPECT_EQ(SlotButton(4).tip, "Start buzzer");
     EXPECT_EQ(SlotButton(5).tip, "Sound the buzzer 3 times");
-    EXPECT_EQ(window->Control(kCfgButton).tip, "Configure the tower");
+    EXPECT_EQ(window->Control(res::kCfgButton).tip, "Configure the tower");
     CheckRadio(kLedPt2);
     PressSlot(1);
     PressSlot(4);
     EXPECT_EQ(SlotButton(1).tip, "Switch red unit off");
     EXPECT_EQ(SlotButton(4).tip, "Stop buzzer");
-    dlg->ApplySettings(InitData{{4, 5, 5, 5, 5}, 59, 59, 1});
+    dlg->ApplySettings(PanelSettings{{4, 5, 5, 5, 5}, 59, 59, 1});
     EXPECT_EQ(SlotButton(1).tip, "Switch clear unit on");
     EXPECT_EQ(SlotButton(2).tip, "Start buzzer");
     EXPECT_EQ(SlotButton(3).tip, "Sound the buzzer once");
@@ -257,18 +258,20 @@ TEST_F(LightCommandsTest, ButtonTipsFollowThePictures) {
 // the words go to the button of that pattern's text.
 TEST_F(LightCommandsTest, PatternRadiosDescribeTheirPatterns) {
     const std::pair<ui::ControlId, std::string> expected[] = {
-        {1007, "The unit stays lit"},
-        {1010, "Two quick flashes, then dark for the rest of each second"},
-        {1012, "One long beep each second, on pitch A"},
-        {1016, "One unbroken tone on pitch A"},
+        {res::kStaticRadio, "The unit stays lit"},
+        {res::kLedPt3Radio, "Two quick flashes, then dark for the rest of each second"},
+        {res::kBuzzerPt1Radio, "One long beep each second, on pitch A"},
+        {res::kContinuousRadio, "One unbroken tone on pitch A"},
     };
     for (const auto& [radio, tip] : expected) {
         EXPECT_EQ(window->Control(radio).tip, tip) << window->Control(radio).tpl->text;
     }
     std::set<std::string> tips;
-    for (ui::ControlId radio = 1007; radio <= 1016; ++radio) {
-        EXPECT_FALSE(window->Control(radio).tip.empty()) << radio;
-        tips.insert(window->Control(radio).tip);
+    for (const auto& group : {res::kLightPatternRadios, res::kBuzzerPatternRadios}) {
+        for (const ui::ControlId radio : group) {
+            EXPECT_FALSE(window->Control(radio).tip.empty()) << radio;
+            tips.insert(window->Control(radio).tip);
+        }
     }
     EXPECT_EQ(tips.size(), 10U) << "every pattern has words of its own";
 }

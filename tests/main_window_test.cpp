@@ -15,8 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 using Calls = std::vector<std::string>;
 
-constexpr InitData kStored{{3, 4, 5, 5, 5}, 21, 33, 9};
-constexpr InitData kChanged{{1, 0, 2, 4, 5}, 25, 26, 2};
+constexpr PanelSettings kStored{{3, 4, 5, 5, 5}, 21, 33, 9};
+constexpr PanelSettings kChanged{{1, 0, 2, 4, 5}, 25, 26, 2};
 
 // Runs the test in another working folder and goes back at the end.
 class WorkingFolder {
@@ -43,15 +43,15 @@ TEST_F(MainWindowStartAndEndTest, ResetsAndClosesOnceEachBeforeTheSettingsAreSav
     device.ClearCalls();
     device.Always("Reset", -1);
     device.Always("Close", -1);
-    std::vector<InitData> storedAtCall;
+    std::vector<PanelSettings> storedAtCall;
     device.onCall = [&](const std::string&) {
         const auto bytes = test::ReadBytes(SettingsFile());
-        storedAtCall.push_back(ParseInitData(bytes));
+        storedAtCall.push_back(ParsePanelSettings(bytes));
     };
     CloseWindow();
     EXPECT_EQ(device.Calls(), (Calls{"SLT_Reset()", "SLT_Close()"}));
-    EXPECT_EQ(storedAtCall, (std::vector<InitData>{kStored, kStored}));
-    EXPECT_EQ(ReadInitDataFile(SettingsFile().string()), kChanged);
+    EXPECT_EQ(storedAtCall, (std::vector<PanelSettings>{kStored, kStored}));
+    EXPECT_EQ(ReadSettingsFile(SettingsFile().string()), kChanged);
     EXPECT_TRUE(backend.MessageBoxes().empty());
 }
 
@@ -65,7 +65,7 @@ TEST_F(MainWindowStartAndEndTest, AFailedSaveIsShownOnce) {
     EXPECT_EQ(backend.MessageBoxes()[0].text, "Failure : Save init data.");
     EXPECT_EQ(backend.MessageBoxes()[0].caption, "Error");
     EXPECT_EQ(backend.MessageBoxes()[0].icon, ui::MessageIcon::Error);
-    EXPECT_EQ(ReadInitDataFile(SettingsFile().string()), kStored);
+    EXPECT_EQ(ReadSettingsFile(SettingsFile().string()), kStored);
 }
 
 // Without an absolute configuration home there is no settings folder: the
@@ -77,17 +77,17 @@ TEST_F(MainWindowStartAndEndTest, WithoutASettingsFolderTheWorkingFolderIsReadBu
         SCOPED_TRACE("XDG_CONFIG_HOME '" + dirs.xdgConfigHome + "', HOME '" + dirs.home + "'");
         test::TempDir work;
         const WorkingFolder inWork(work.Path());
-        const auto stored = EncodeInitData(kStored);
+        const auto stored = EncodePanelSettings(kStored);
         test::WriteBytes(work.Path() / "initdata.bin", {stored.begin(), stored.end()});
 
-        CSignalTowerUsbTestDlg noFolderDlg(device, dirs);
+        MainPanel noFolderDlg(device, dirs);
         ui::HeadlessWindow& w = backend.Open(noFolderDlg);
         EXPECT_EQ(noFolderDlg.Settings(), kStored);
         noFolderDlg.ApplySettings(kChanged);
         w.Close();
         backend.Destroy(w);
 
-        EXPECT_EQ(ReadInitDataFile((work.Path() / "initdata.bin").string()), kStored);
+        EXPECT_EQ(ReadSettingsFile((work.Path() / "initdata.bin").string()), kStored);
         EXPECT_EQ(std::distance(fs::directory_iterator(work.Path()), fs::directory_iterator()), 1)
             << "nothing else is created in the working folder";
         EXPECT_TRUE(backend.MessageBoxes().empty());
@@ -98,9 +98,9 @@ TEST_F(MainWindowStartAndEndTest, WithoutASettingsFolderTheWorkingFolderIsReadBu
 TEST_F(MainWindowStartAndEndTest, WithoutASettingsFolderOrFileTheDefaultsAreUsed) {
     test::TempDir work;
     const WorkingFolder inWork(work.Path());
-    CSignalTowerUsbTestDlg noFolderDlg(device, UserDirs{"", ""});
+    MainPanel noFolderDlg(device, UserDirs{"", ""});
     ui::HeadlessWindow& w = backend.Open(noFolderDlg);
-    EXPECT_EQ(noFolderDlg.Settings(), kDefaultInitData);
+    EXPECT_EQ(noFolderDlg.Settings(), kDefaultPanelSettings);
     w.Close();
     backend.Destroy(w);
     EXPECT_TRUE(fs::is_empty(work.Path()));

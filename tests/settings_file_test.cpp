@@ -21,13 +21,13 @@ using test::TempDir;
 using test::WriteBytes;
 using Bytes = std::vector<unsigned char>;
 
-constexpr InitData kDefaults = kDefaultInitData;
+constexpr PanelSettings kDefaults = kDefaultPanelSettings;
 
 struct LoadCase {
     const char* name;
     Bytes file;  // empty with `missing` for no file at all
     bool missing;
-    InitData expected;
+    PanelSettings expected;
 };
 
 Bytes Padded(Bytes head, std::size_t size = 16) {
@@ -41,17 +41,17 @@ const LoadCase kLoadCases[] = {
     {"fifteen bytes", Padded({3, 4, 2, 1, 0, 21, 22, 3}, 15), false, kDefaults},
     {"first color 5", Padded({5, 1, 2, 3, 4, 21, 22, 3}), false, kDefaults},
     {"first color 255", Padded({255, 1, 2, 3, 4, 21, 22, 3}), false, kDefaults},
-    {"valid", Padded({3, 4, 2, 1, 0, 21, 33, 9}), false, InitData{{3, 4, 2, 1, 0}, 21, 33, 9}},
+    {"valid", Padded({3, 4, 2, 1, 0, 21, 33, 9}), false, PanelSettings{{3, 4, 2, 1, 0}, 21, 33, 9}},
     {"twenty bytes, first sixteen used", Padded({1, 0, 5, 5, 5, 25, 26, 2, 7, 7}, 20), false,
-     InitData{{1, 0, 5, 5, 5}, 25, 26, 2}},
+     PanelSettings{{1, 0, 5, 5, 5}, 25, 26, 2}},
     {"later colors above 4 become none, each by itself", Padded({3, 9, 4, 5, 0, 59, 59, 1}), false,
-     InitData{{3, 5, 4, 5, 0}, 59, 59, 1}},
+     PanelSettings{{3, 5, 4, 5, 0}, 59, 59, 1}},
     {"pitch and count taken unchecked", Padded({0, 1, 2, 5, 5, 200, 7, 0}), false,
-     InitData{{0, 1, 2, 5, 5}, 200, 7, 0}},
+     PanelSettings{{0, 1, 2, 5, 5}, 200, 7, 0}},
     {"five equal colors", Padded({0, 0, 0, 0, 0, 59, 59, 1}), false,
-     InitData{{0, 0, 0, 0, 0}, 59, 59, 1}},
+     PanelSettings{{0, 0, 0, 0, 0}, 59, 59, 1}},
     {"reserved bytes ignored", Bytes{2, 1, 0, 5, 5, 59, 59, 1, 9, 9, 9, 9, 9, 9, 9, 9}, false,
-     InitData{{2, 1, 0, 5, 5}, 59, 59, 1}},
+     PanelSettings{{2, 1, 0, 5, 5}, 59, 59, 1}},
 };
 
 TEST(SettingsFileLoad, FollowsTheAcceptanceRules) {
@@ -62,7 +62,7 @@ TEST(SettingsFileLoad, FollowsTheAcceptanceRules) {
         if (!c.missing) {
             WriteBytes(file, c.file);
         }
-        EXPECT_EQ(ReadInitDataFile(file.string()), c.expected);
+        EXPECT_EQ(ReadSettingsFile(file.string()), c.expected);
     }
 }
 
@@ -70,18 +70,18 @@ TEST(SettingsFileLoad, UnreadableOrSpecialFilesGiveDefaults) {
     TempDir dir;
     const fs::path folderInPlace = dir.Path() / "initdata.bin";
     fs::create_directory(folderInPlace);
-    EXPECT_EQ(ReadInitDataFile(folderInPlace.string()), kDefaults);
+    EXPECT_EQ(ReadSettingsFile(folderInPlace.string()), kDefaults);
 
     // A FIFO must not block the start.
     const fs::path fifo = dir.Path() / "fifo.bin";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(ReadInitDataFile(fifo.string()), kDefaults);
+    EXPECT_EQ(ReadSettingsFile(fifo.string()), kDefaults);
 }
 
 // What any run of bytes must give: a record whose first color names a unit and
 // whose other colors are units or "no unit"; the file's own values when it has
 // at least sixteen bytes and a first color of 0..4, else the defaults.
-void ExpectParsedByTheRules(const Bytes& bytes, const InitData& data) {
+void ExpectParsedByTheRules(const Bytes& bytes, const PanelSettings& data) {
     ASSERT_LE(data.tierColors[0], kMaxColor);
     for (std::size_t i = 1; i < kMaxTiers; ++i) {
         ASSERT_LE(data.tierColors[i], kNoUnit);
@@ -111,7 +111,7 @@ TEST(SettingsFileParse, RandomBytesAlwaysGiveAValidRecord) {
         for (auto& b : bytes) {
             b = static_cast<unsigned char>(byte(rng) < 128 ? nearLimit(rng) : byte(rng));
         }
-        ExpectParsedByTheRules(bytes, ParseInitData(bytes));
+        ExpectParsedByTheRules(bytes, ParsePanelSettings(bytes));
         if (::testing::Test::HasFatalFailure()) {
             FAIL() << "round " << round << ", " << bytes.size() << " bytes";
         }
@@ -130,20 +130,20 @@ TEST(SettingsFileLoad, ALargeFileIsReadOnItsFirstSixteenBytes) {
     TempDir dir;
     const fs::path file = dir.Path() / "initdata.bin";
     WriteBytes(file, bytes);
-    const InitData data = ReadInitDataFile(file.string());
-    EXPECT_EQ(data, ParseInitData(std::span(bytes.data(), kSettingsFileSize)));
+    const PanelSettings data = ReadSettingsFile(file.string());
+    EXPECT_EQ(data, ParsePanelSettings(std::span(bytes.data(), kSettingsFileSize)));
     ExpectParsedByTheRules(bytes, data);
 }
 
 TEST(SettingsFileSave, WritesSixteenBytesAsInMemory) {
     TempDir dir;
     const fs::path file = dir.Path() / "initdata.bin";
-    ASSERT_TRUE(WriteInitDataFile(file.string(), kDefaults));
+    ASSERT_TRUE(WriteSettingsFile(file.string(), kDefaults));
     EXPECT_EQ(ReadBytes(file), Padded({0, 1, 2, 5, 5, 0x3B, 0x3B, 1}));
 
     // A longer old file is replaced by exactly sixteen bytes; values go out unchanged.
     WriteBytes(file, Bytes(20, 1));
-    ASSERT_TRUE(WriteInitDataFile(file.string(), InitData{{3, 5, 4, 5, 0}, 200, 7, 0}));
+    ASSERT_TRUE(WriteSettingsFile(file.string(), PanelSettings{{3, 5, 4, 5, 0}, 200, 7, 0}));
     EXPECT_EQ(ReadBytes(file), Padded({3, 5, 4, 5, 0, 200, 7, 0}));
     // No temporary file is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
@@ -154,7 +154,7 @@ TEST(SettingsFileSave, TheNewFileKeepsTheOldOnesPermissions) {
     const fs::path file = dir.Path() / "initdata.bin";
     WriteBytes(file, Bytes(16, 0));
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
-    ASSERT_TRUE(WriteInitDataFile(file.string(), kDefaults));
+    ASSERT_TRUE(WriteSettingsFile(file.string(), kDefaults));
     EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
@@ -164,13 +164,13 @@ TEST(SettingsFileSave, ReadOnlyFileIsLeftAsItWas) {
     const Bytes old = Padded({4, 3, 2, 1, 0, 21, 21, 2});
     WriteBytes(file, old);
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    EXPECT_FALSE(WriteInitDataFile(file.string(), kDefaults));
+    EXPECT_FALSE(WriteSettingsFile(file.string(), kDefaults));
     EXPECT_EQ(ReadBytes(file), old);
 }
 
 TEST(SettingsFileSave, MissingFolderFails) {
     TempDir dir;
-    EXPECT_FALSE(WriteInitDataFile((dir.Path() / "absent" / "initdata.bin").string(), kDefaults));
+    EXPECT_FALSE(WriteSettingsFile((dir.Path() / "absent" / "initdata.bin").string(), kDefaults));
 }
 
 // A write that fails halfway (here: the file size limit, as a full disk would)
@@ -187,7 +187,7 @@ TEST(SettingsFileSave, FailureHalfwayKeepsTheOldFile) {
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{8, 8};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::_exit(WriteInitDataFile(file.string(), kDefaults) ? 0 : 1);
+        ::_exit(WriteSettingsFile(file.string(), kDefaults) ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -223,7 +223,7 @@ TEST(SettingsFileLoad, RemovesTemporaryFilesOfInterruptedSaves) {
     fs::remove(dir.Path() / "initdata.bin.dir00000");
     fs::create_directory(dir.Path() / "initdata.bin.abcdef01");
 
-    EXPECT_EQ(EncodeInitData(ReadInitDataFile(file.string())),
+    EXPECT_EQ(EncodePanelSettings(ReadSettingsFile(file.string())),
               (std::array<std::uint8_t, kSettingsFileSize>{4, 3, 2, 1, 0, 21, 21, 2}));
     EXPECT_FALSE(fs::exists(dir.Path() / "initdata.bin.0a1b2c3d"));
     EXPECT_FALSE(fs::exists(dir.Path() / "initdata.bin.ffffffff"));
@@ -260,13 +260,13 @@ TEST(SettingsFileSave, ALinkedFileStaysALink) {
         SCOPED_TRACE(c.name);
         fs::remove(file);
         fs::create_symlink(c.linkTo, file);
-        const InitData data{{3, 5, 4, 5, 0}, 200, 7, 0};
-        ASSERT_TRUE(WriteInitDataFile(file.string(), data));
+        const PanelSettings data{{3, 5, 4, 5, 0}, 200, 7, 0};
+        ASSERT_TRUE(WriteSettingsFile(file.string(), data));
         EXPECT_TRUE(fs::is_symlink(file));
         EXPECT_EQ(fs::read_symlink(file), c.linkTo);
         EXPECT_EQ(ReadBytes(target), Padded({3, 5, 4, 5, 0, 200, 7, 0}));
         EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-        EXPECT_EQ(ReadInitDataFile(file.string()), data);
+        EXPECT_EQ(ReadSettingsFile(file.string()), data);
         // Nothing left in either folder but the link and its target.
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
         EXPECT_EQ(std::distance(fs::directory_iterator(repo), fs::directory_iterator()), 1);
@@ -275,7 +275,7 @@ TEST(SettingsFileSave, ALinkedFileStaysALink) {
     // A link that leads nowhere fails the save and stays as it was.
     fs::remove(file);
     fs::create_symlink(repo / "missing" / "initdata.bin", file);
-    EXPECT_FALSE(WriteInitDataFile(file.string(), kDefaults));
+    EXPECT_FALSE(WriteSettingsFile(file.string(), kDefaults));
     EXPECT_TRUE(fs::is_symlink(file));
     EXPECT_FALSE(fs::exists(repo / "missing"));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
@@ -292,7 +292,7 @@ TEST(SettingsFileSave, ALinkIntoAFolderWeCannotWriteFails) {
         fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
         const fs::path file = dir.Path() / "initdata.bin";
         fs::create_symlink(target, file);
-        const bool failed = !WriteInitDataFile(file.string(), kDefaults);
+        const bool failed = !WriteSettingsFile(file.string(), kDefaults);
         return failed && fs::is_symlink(file) && ReadBytes(target) == Bytes(16, 0);
     };
     if (::geteuid() != 0) {

@@ -76,11 +76,11 @@ TEST(SettingsFileSync, TheFolderIsFlushedAfterTheRename) {
 
     gWatched = file;
     gFlushes.clear();
-    const InitData data{{3, 5, 4, 5, 0}, 200, 7, 0};
-    ASSERT_TRUE(WriteInitDataFile(file.string(), data));
+    const PanelSettings data{{3, 5, 4, 5, 0}, 200, 7, 0};
+    ASSERT_TRUE(WriteSettingsFile(file.string(), data));
     gWatched.clear();
 
-    const auto encoded = EncodeInitData(data);
+    const auto encoded = EncodePanelSettings(data);
     const std::vector<unsigned char> saved(encoded.begin(), encoded.end());
     bool folderFlushedAfterRename = false;
     bool fileFlushed = false;
@@ -112,14 +112,14 @@ TEST(SettingsFileSync, InterruptedCallsNeitherFailNorFakeASave) {
         test::TempDir dir;
         const fs::path file = dir.Path() / "initdata.bin";
         test::WriteBytes(file, std::vector<unsigned char>(16, 0));
-        const InitData data{{4, 3, 2, 1, 0}, 21, 33, 9};
+        const PanelSettings data{{4, 3, 2, 1, 0}, 21, 33, 9};
         gInterruptedFsyncs = c.fsyncs;
         gRenamesDoneButInterrupted = c.renames;
-        const bool saved = WriteInitDataFile(file.string(), data);
+        const bool saved = WriteSettingsFile(file.string(), data);
         gInterruptedFsyncs = 0;
         gRenamesDoneButInterrupted = 0;
         EXPECT_TRUE(saved);
-        EXPECT_EQ(ReadInitDataFile(file.string()), data);
+        EXPECT_EQ(ReadSettingsFile(file.string()), data);
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
     }
 }
@@ -131,7 +131,7 @@ TEST(SettingsFolderCreation, MakesAMissingConfigurationHomeWithItsParents) {
     const std::string home = (dir.Path() / "new" / "deeper" / "config").string();
     const std::string folder = SettingsFolder({home, ""});
     EXPECT_EQ(folder, home + "/KORVANE/QVUSB_DEMO/");
-    EXPECT_TRUE(WriteInitDataFile(folder + kSettingsFileName, kDefaultInitData));
+    EXPECT_TRUE(WriteSettingsFile(folder + kSettingsFileName, kDefaultPanelSettings));
     struct stat info {};
     ASSERT_EQ(::stat((dir.Path() / "new").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);

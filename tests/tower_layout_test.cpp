@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "panel/button_tips.h"
+#include "res/main_dialog_ids.h"
 #include "res/resource_ids.h"
 #include "support/main_window_fixture.h"
 
@@ -41,8 +42,8 @@ constexpr std::array<LayoutRow, 6> kLayoutByTierCount{{
 // Colors in an order that tells the tiers apart: blue, red, clear, yellow, green.
 constexpr std::array<std::uint8_t, 5> kColors{3, 0, 4, 1, 2};
 
-InitData WithTiers(int count) {
-    InitData data = kDefaultInitData;
+PanelSettings WithTiers(int count) {
+    PanelSettings data = kDefaultPanelSettings;
     for (int i = 0; i < 5; ++i) {
         data.tierColors[static_cast<std::size_t>(i)] =
             i < count ? kColors[static_cast<std::size_t>(i)] : kNoUnit;
@@ -60,7 +61,7 @@ std::uint8_t RoleOf(Slot slot) {
         case Slot::Counted:
             return kRoleCountedBuzz;
         default:
-            return colorToRole[kColors[static_cast<std::size_t>(slot) - 1]];
+            return kColorToRole[kColors[static_cast<std::size_t>(slot) - 1]];
     }
 }
 
@@ -86,7 +87,7 @@ TEST(TowerLayoutPlan, EveryTierCountByTheTable) {
                 default:
                     EXPECT_EQ(layout.pictures[p], TowerPicture::Unit);
                     // A unit stands beside its slot, one position up.
-                    EXPECT_EQ(roleToColor[layout.slotRole[p - 1]],
+                    EXPECT_EQ(kRoleToColor[layout.slotRole[p - 1]],
                               kColors[static_cast<std::size_t>(shows) - 2]);
             }
         }
@@ -146,7 +147,7 @@ class TowerLayoutTest : public MainWindowTest {
                 EXPECT_EQ(SlotButton(k).tip, kStartBuzzerTip);
             } else if (slot == Slot::Counted) {
                 EXPECT_EQ(SlotButton(k).image.resource, res::kCountedBuzzBitmap);
-                EXPECT_EQ(SlotButton(k).tip, CountedBuzzTip(kDefaultInitData.buzzerCount));
+                EXPECT_EQ(SlotButton(k).tip, CountedBuzzTip(kDefaultPanelSettings.buzzerCount));
             } else if (slot != Slot::None) {
                 const auto tier = static_cast<std::size_t>(static_cast<int>(slot) - 1);
                 EXPECT_EQ(SlotButton(k).image.resource, res::kSwitchOnBitmap);
@@ -157,7 +158,7 @@ class TowerLayoutTest : public MainWindowTest {
         for (std::uint8_t c = 0; c < 5; ++c) {
             EXPECT_EQ(dlg->LedState(c), 0);
         }
-        EXPECT_EQ(dlg->BuzzerIdle(), 1);
+        EXPECT_TRUE(dlg->BuzzerIdle());
         EXPECT_FALSE(dlg->LightTimerOn());
         for (int t : kBlinkTimers) {
             EXPECT_FALSE(window->TimerRunning(t));
@@ -222,7 +223,7 @@ TEST_F(TowerLayoutTest, DefaultsAndColorsAfterANoneAreIgnored) {
     EXPECT_FALSE(SlotButton(0).visible);
     EXPECT_FALSE(SlotButton(6).visible);
 
-    dlg->ApplySettings(InitData{{3, 5, 0, 1, 2}, 59, 59, 1});  // blue, then none
+    dlg->ApplySettings(PanelSettings{{3, 5, 0, 1, 2}, 59, 59, 1});  // blue, then none
     EXPECT_EQ(PressEverySlot(),
               (std::vector<std::string>{"", "SLT_SetLight(13, 1)", "SLT_SetBuzEx(2, 0, 59, 59)",
                                         "SLT_SetBuzEx(2, 1, 59, 59)", "", "", ""}));
@@ -230,7 +231,7 @@ TEST_F(TowerLayoutTest, DefaultsAndColorsAfterANoneAreIgnored) {
 }
 
 TEST_F(TowerLayoutTest, TwoTiersOfOneColorShareTheRole) {
-    WriteSettings(InitData{{2, 2, 5, 5, 5}, 59, 59, 1});
+    WriteSettings(PanelSettings{{2, 2, 5, 5, 5}, 59, 59, 1});
     Open();
     EXPECT_EQ(SlotButton(1).tip, LedButtonTip(2, false));
     EXPECT_EQ(SlotButton(2).tip, LedButtonTip(2, false));
@@ -272,7 +273,7 @@ TEST_F(TowerLayoutTest, StartUpResetsAndReopensOnFailure) {
 
 TEST_F(TowerLayoutTest, FailedResetAndReopenKeepTheOpenResultAndStillClearThePanel) {
     Open();
-    CheckRadio(kLightPatternRadios[1]);  // "LED pt1"
+    CheckRadio(res::kLightPatternRadios[1]);  // "LED pt1"
     PressSlot(1);
     ASSERT_TRUE(dlg->LightTimerOn());
     device.ClearCalls();
@@ -289,12 +290,12 @@ TEST_F(TowerLayoutTest, FailedResetAndReopenKeepTheOpenResultAndStillClearThePan
 
 TEST_F(TowerLayoutTest, LayoutWhileBlinkingAndSoundingStopsEverything) {
     Open();
-    CheckRadio(kLightPatternRadios[3]);   // "LED pt3"
-    CheckRadio(kBuzzerPatternRadios[4]);  // "Continuous"
+    CheckRadio(res::kLightPatternRadios[3]);   // "LED pt3"
+    CheckRadio(res::kBuzzerPatternRadios[4]);  // "Continuous"
     PressSlot(1);
     PressSlot(2);
     PressSlot(4);  // buzzer
-    ASSERT_EQ(dlg->BuzzerIdle(), 0);
+    ASSERT_FALSE(dlg->BuzzerIdle());
     backend.Advance(80);
     dlg->ApplyTowerLayout();
     for (int t : kBlinkTimers) {
@@ -305,8 +306,8 @@ TEST_F(TowerLayoutTest, LayoutWhileBlinkingAndSoundingStopsEverything) {
     EXPECT_EQ(Tower(2).image.resource, kTierBitmaps[0].unlit);
     EXPECT_EQ(Tower(3).image.resource, kTierBitmaps[1].unlit);
     // The radio selections stay as they were.
-    EXPECT_EQ(window->GetRadioGroup(kLightPatternGroup), 3);
-    EXPECT_EQ(window->GetRadioGroup(kBuzzerPatternGroup), 4);
+    EXPECT_EQ(window->GetRadioGroup(res::kLightPatternGroup), 3);
+    EXPECT_EQ(window->GetRadioGroup(res::kBuzzerPatternGroup), 4);
     // Nothing changes on screen afterwards.
     const auto before = Tower(2).image;
     backend.Advance(3000);

@@ -1,5 +1,5 @@
 // A picture prepared at its final size by a window backend. Cheap to pass
-// around: the pixels are shared and immutable; Release() drops this holder's share.
+// around: the pixels are shared and immutable; Reset() drops this holder's share.
 #pragma once
 
 #include <memory>
@@ -27,7 +27,8 @@ class Image {
         return dynamic_cast<const T*>(pixels_.get());
     }
 
-    void Release() { *this = Image{}; }
+    // Empties this holder, as a smart pointer's reset() does.
+    void Reset() { *this = Image{}; }
 
   private:
     int resource_ = 0;

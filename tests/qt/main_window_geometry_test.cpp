@@ -14,7 +14,8 @@
 #include <functional>
 #include <string>
 
-#include "panel/signal_tower_dlg.h"
+#include "panel/main_panel.h"
+#include "res/main_dialog_ids.h"
 #include "res/main_dialog_template.h"
 #include "support/recording_device.h"
 #include "support/temp_dir.h"
@@ -29,7 +30,7 @@ namespace {
 void WithMainWindow(const std::function<void(QtWindow&)>& check) {
     test::TempDir dir;
     test::RecordingDevice device;
-    CSignalTowerUsbTestDlg dlg(device, UserDirs{dir.Path().string(), ""});
+    MainPanel dlg(device, UserDirs{dir.Path().string(), ""});
     QtBackend backend;
     bool checked = false;
     QTimer::singleShot(0, [&] {
@@ -70,7 +71,7 @@ void ExpectControlsOnTheirBackdrops(QtWindow& w, const std::string& font, Texts 
         if (tpl.kind != ControlKind::RadioButton) {
             continue;
         }
-        for (ControlId id : {kLightBackdrop, kBuzzerBackdrop}) {
+        for (ControlId id : {res::kLightBackdrop, res::kBuzzerBackdrop}) {
             const auto& backdrop = dynamic_cast<const QLabel&>(*w.Widget(id));
             const QRect g = widget->geometry();
             if (!backdrop.geometry().contains(g.topLeft())) {

@@ -23,21 +23,39 @@ namespace {
 
 namespace s = style;
 
+// The controls of the test dialog.
+constexpr ControlId kOk = 1;
+constexpr ControlId kCancel = 2;
+constexpr ControlId kCountBox = 10;
+constexpr ControlId kCountSpin = 11;
+constexpr ControlId kColorList = 20;
+constexpr ControlId kCountList = 21;
+constexpr ControlId kSlider = 30;
+constexpr ControlId kFrame = 40;
+constexpr ControlId kRightLabel = 41;
+constexpr ControlId kStatusBox = 42;
+
 constexpr std::array<std::string_view, 3> kCounts{"1", "2", "3"};
 
 constexpr std::array kControls{
-    ControlTemplate{40, ControlKind::GroupBox, "Frame", 0, {4, 4, 150, 100}, 0},
+    ControlTemplate{kFrame, ControlKind::GroupBox, "Frame", 0, {4, 4, 150, 100}, 0},
+    ControlTemplate{kCountBox,
+                    ControlKind::Edit,
+                    "",
+                    0,
+                    {10, 20, 40, 14},
+                    s::kDigitsOnly | s::kBorder | s::kTabStop},
+    ControlTemplate{kCountSpin, ControlKind::Spin, "", 0, {52, 20, 6, 14}, s::kAutoBuddy},
+    ControlTemplate{kColorList, ControlKind::ComboBoxEx, "", 0, {10, 40, 40, 80}, s::kTabStop},
     ControlTemplate{
-        10, ControlKind::Edit, "", 0, {10, 20, 40, 14}, s::kDigitsOnly | s::kBorder | s::kTabStop},
-    ControlTemplate{11, ControlKind::Spin, "", 0, {52, 20, 6, 14}, s::kAutoBuddy},
-    ControlTemplate{20, ControlKind::ComboBoxEx, "", 0, {10, 40, 40, 80}, s::kTabStop},
-    ControlTemplate{21, ControlKind::ComboBox, "", 0, {60, 40, 40, 60}, s::kTabStop, kCounts},
-    ControlTemplate{30, ControlKind::Slider, "", 0, {10, 60, 80, 16}, s::kTicksBoth | s::kTabStop},
-    ControlTemplate{41, ControlKind::Label, "Right", 0, {10, 80, 60, 8}, s::kRightAlign},
-    ControlTemplate{42, ControlKind::Edit, "status", 0, {80, 80, 40, 14}, s::kReadOnly},
+        kCountList, ControlKind::ComboBox, "", 0, {60, 40, 40, 60}, s::kTabStop, kCounts},
     ControlTemplate{
-        1, ControlKind::PushButton, "OK", 0, {10, 110, 40, 14}, s::kDefault | s::kTabStop},
-    ControlTemplate{2, ControlKind::PushButton, "Cancel", 0, {60, 110, 40, 14}, s::kTabStop},
+        kSlider, ControlKind::Slider, "", 0, {10, 60, 80, 16}, s::kTicksBoth | s::kTabStop},
+    ControlTemplate{kRightLabel, ControlKind::Label, "Right", 0, {10, 80, 60, 8}, s::kRightAlign},
+    ControlTemplate{kStatusBox, ControlKind::Edit, "status", 0, {80, 80, 40, 14}, s::kReadOnly},
+    ControlTemplate{
+        kOk, ControlKind::PushButton, "OK", 0, {10, 110, 40, 14}, s::kDefault | s::kTabStop},
+    ControlTemplate{kCancel, ControlKind::PushButton, "Cancel", 0, {60, 110, 40, 14}, s::kTabStop},
 };
 constexpr DialogTemplate kTemplate{1,         "Controls",        170, 130, "Tahoma", 10, false,
                                    kControls, res::kArtworkSizes};
@@ -57,13 +75,13 @@ TEST(QtSpin, ArrowsSitOnTheRightEndOfTheirPartnerBox) {
     ScriptedDialog dlg(kTemplate, kWhiteDialog);
     RunScripted(backend, dlg, [](QtWindow& w) {
         const DialogBaseUnits& u = w.BaseUnits();
-        const QRect edit = w.Widget(10)->geometry();
-        const QRect arrows = w.Widget(11)->geometry();
+        const QRect edit = w.Widget(kCountBox)->geometry();
+        const QRect arrows = w.Widget(kCountSpin)->geometry();
         EXPECT_EQ(edit.topLeft(), QPoint(u.ToPixelsX(10), u.ToPixelsY(20)));
         EXPECT_EQ(arrows.right(), u.ToPixelsX(10) + u.ToPixelsX(40) - 1);
         EXPECT_EQ(arrows.left(), edit.right() + 1);
         EXPECT_EQ(arrows.height(), edit.height());
-        EXPECT_EQ(w.Widget(11)->focusPolicy(), Qt::NoFocus);
+        EXPECT_EQ(w.Widget(kCountSpin)->focusPolicy(), Qt::NoFocus);
     });
 }
 
@@ -71,9 +89,9 @@ TEST(QtSpin, TheBoxCountsOnlyAsANumberWithinTheRange) {
     QtBackend backend;
     ScriptedDialog dlg(kTemplate, kWhiteDialog);
     RunScripted(backend, dlg, [](QtWindow& w) {
-        auto& edit = dynamic_cast<QLineEdit&>(*w.Widget(10));
-        w.SpinSetRange(11, 1, 15);
-        w.SpinSetPosition(11, 7);
+        auto& edit = dynamic_cast<QLineEdit&>(*w.Widget(kCountBox));
+        w.SpinSetRange(kCountSpin, 1, 15);
+        w.SpinSetPosition(kCountSpin, 7);
         EXPECT_EQ(edit.text(), QStringLiteral("7"));
         struct Case {
             const char* typed;
@@ -83,15 +101,15 @@ TEST(QtSpin, TheBoxCountsOnlyAsANumberWithinTheRange) {
         for (const Case& c : {Case{"20", 7}, Case{"12", 12}, Case{"", 12}, Case{"0", 12},
                               Case{"15", 15}, Case{"1", 1}, Case{"1a2", 12}}) {
             Retype(edit, QString::fromUtf8(c.typed));
-            EXPECT_EQ(w.SpinGetPosition(11), c.position) << "typed " << c.typed;
+            EXPECT_EQ(w.SpinGetPosition(kCountSpin), c.position) << "typed " << c.typed;
         }
         // Digits only: the letter never got in.
         EXPECT_EQ(edit.text(), QStringLiteral("12"));
         // Programmed positions are clamped and shown.
-        w.SpinSetPosition(11, 99);
+        w.SpinSetPosition(kCountSpin, 99);
         EXPECT_EQ(edit.text(), QStringLiteral("15"));
-        w.SpinSetPosition(11, -5);
-        EXPECT_EQ(w.SpinGetPosition(11), 1);
+        w.SpinSetPosition(kCountSpin, -5);
+        EXPECT_EQ(w.SpinGetPosition(kCountSpin), 1);
         EXPECT_EQ(edit.text(), QStringLiteral("1"));
     });
 }
@@ -100,16 +118,16 @@ TEST(QtSpin, ArrowsAndArrowKeysStepWithinTheRangeWithoutWrapping) {
     QtBackend backend;
     ScriptedDialog dlg(kTemplate, kWhiteDialog);
     RunScripted(backend, dlg, [](QtWindow& w) {
-        auto& edit = dynamic_cast<QLineEdit&>(*w.Widget(10));
-        auto& arrows = dynamic_cast<SpinArrows&>(*w.Widget(11));
-        w.SpinSetRange(11, 1, 15);
-        w.SpinSetPosition(11, 14);
+        auto& edit = dynamic_cast<QLineEdit&>(*w.Widget(kCountBox));
+        auto& arrows = dynamic_cast<SpinArrows&>(*w.Widget(kCountSpin));
+        w.SpinSetRange(kCountSpin, 1, 15);
+        w.SpinSetPosition(kCountSpin, 14);
         QTest::keyClick(&edit, Qt::Key_Up);
         EXPECT_EQ(edit.text(), QStringLiteral("15"));
         QTest::keyClick(&edit, Qt::Key_Up);
         EXPECT_EQ(edit.text(), QStringLiteral("15"));
         QTest::mouseClick(&arrows.DownArrow(), Qt::LeftButton);
-        EXPECT_EQ(w.SpinGetPosition(11), 14);
+        EXPECT_EQ(w.SpinGetPosition(kCountSpin), 14);
         // A step starts from a valid number typed into the box...
         Retype(edit, QStringLiteral("3"));
         QTest::keyClick(&edit, Qt::Key_Down);
@@ -128,21 +146,21 @@ TEST(QtList, SelectionIsAnItemIndexOrNone) {
     QtBackend backend;
     ScriptedDialog dlg(kTemplate, kWhiteDialog);
     RunScripted(backend, dlg, [](QtWindow& w) {
-        auto& counts = dynamic_cast<QComboBox&>(*w.Widget(21));
+        auto& counts = dynamic_cast<QComboBox&>(*w.Widget(kCountList));
         EXPECT_EQ(counts.count(), 3);
-        EXPECT_EQ(w.ListGetSelection(21), -1);
+        EXPECT_EQ(w.ListGetSelection(kCountList), -1);
         for (const auto& [set, got] : std::array<std::pair<int, int>, 6>{
                  {{2, 2}, {3, -1}, {0, 0}, {-1, -1}, {1, 1}, {-7, -1}}}) {
-            w.ListSetSelection(21, set);
-            EXPECT_EQ(w.ListGetSelection(21), got) << "set " << set;
+            w.ListSetSelection(kCountList, set);
+            EXPECT_EQ(w.ListGetSelection(kCountList), got) << "set " << set;
         }
         // Items added to a list without a selection leave it without one.
-        w.ListAddItem(20, "Red", 0);
-        w.ListAddItem(20, "Yellow", 1);
-        EXPECT_EQ(w.ListGetSelection(20), -1);
-        w.ListSetSelection(20, 1);
-        w.ListAddItem(20, "Green", 2);
-        EXPECT_EQ(w.ListGetSelection(20), 1);
+        w.ListAddItem(kColorList, "Red", 0);
+        w.ListAddItem(kColorList, "Yellow", 1);
+        EXPECT_EQ(w.ListGetSelection(kColorList), -1);
+        w.ListSetSelection(kColorList, 1);
+        w.ListAddItem(kColorList, "Green", 2);
+        EXPECT_EQ(w.ListGetSelection(kColorList), 1);
     });
 }
 
@@ -150,12 +168,12 @@ TEST(QtList, ItemPicturesAreCutFromAStripWithBlackTransparent) {
     QtBackend backend;
     ScriptedDialog dlg(kTemplate, kWhiteDialog);
     RunScripted(backend, dlg, [](QtWindow& w) {
-        auto& colors = dynamic_cast<QComboBox&>(*w.Widget(20));
-        w.ListAddItem(20, "before", 1);  // gets its picture once there are some
-        w.ListSetImages(20, w.LoadBitmap(res::kColorStripBitmap), 36, 36);
-        w.ListAddItem(20, "Red", 0);
-        w.ListAddItem(20, "none", -1);
-        w.ListAddItem(20, "past the strip", 9);
+        auto& colors = dynamic_cast<QComboBox&>(*w.Widget(kColorList));
+        w.ListAddItem(kColorList, "before", 1);  // gets its picture once there are some
+        w.ListSetImages(kColorList, w.LoadBitmap(res::kColorStripBitmap), 36, 36);
+        w.ListAddItem(kColorList, "Red", 0);
+        w.ListAddItem(kColorList, "none", -1);
+        w.ListAddItem(kColorList, "past the strip", 9);
         EXPECT_EQ(colors.iconSize(), QSize(36, 36));
         ASSERT_EQ(colors.count(), 4);
         EXPECT_FALSE(colors.itemIcon(0).isNull());
@@ -173,11 +191,11 @@ TEST(QtList, OnlyAUsersPickReportsASelectionChange) {
     QtBackend backend;
     ScriptedDialog dlg(kTemplate, kWhiteDialog);
     RunScripted(backend, dlg, [&dlg](QtWindow& w) {
-        w.ListSetSelection(21, 0);
-        EXPECT_EQ(CountOf(dlg.commands, {21, Notification::SelectionChanged}), 0);
-        QTest::keyClick(w.Widget(21), Qt::Key_Down);
-        EXPECT_EQ(w.ListGetSelection(21), 1);
-        EXPECT_EQ(CountOf(dlg.commands, {21, Notification::SelectionChanged}), 1);
+        w.ListSetSelection(kCountList, 0);
+        EXPECT_EQ(CountOf(dlg.commands, {kCountList, Notification::SelectionChanged}), 0);
+        QTest::keyClick(w.Widget(kCountList), Qt::Key_Down);
+        EXPECT_EQ(w.ListGetSelection(kCountList), 1);
+        EXPECT_EQ(CountOf(dlg.commands, {kCountList, Notification::SelectionChanged}), 1);
     });
 }
 
@@ -185,24 +203,24 @@ TEST(QtSlider, EveryMoveAndTheFirstShowAreReportedAsDrawn) {
     QtBackend backend;
     ScriptedDialog dlg(kTemplate, kWhiteDialog);
     RunScripted(backend, dlg, [&dlg](QtWindow& w) {
-        const Command drawn{30, Notification::Drawn};
+        const Command drawn{kSlider, Notification::Drawn};
         EXPECT_EQ(CountOf(dlg.commands, drawn), 1);  // shown once
-        auto& slider = dynamic_cast<QSlider&>(*w.Widget(30));
+        auto& slider = dynamic_cast<QSlider&>(*w.Widget(kSlider));
         EXPECT_EQ(slider.orientation(), Qt::Horizontal);
         EXPECT_EQ(slider.tickPosition(), QSlider::TicksBothSides);
-        w.SliderSetRange(30, 0, 10);
-        w.SliderSetTicFrequency(30, 2);
+        w.SliderSetRange(kSlider, 0, 10);
+        w.SliderSetTicFrequency(kSlider, 2);
         EXPECT_EQ(slider.tickInterval(), 2);
         EXPECT_EQ(CountOf(dlg.commands, drawn), 1);
-        w.SliderSetPosition(30, 4);
-        EXPECT_EQ(w.SliderGetPosition(30), 4);
+        w.SliderSetPosition(kSlider, 4);
+        EXPECT_EQ(w.SliderGetPosition(kSlider), 4);
         EXPECT_EQ(CountOf(dlg.commands, drawn), 2);
-        w.SliderSetPosition(30, 50);
-        EXPECT_EQ(w.SliderGetPosition(30), 10);
+        w.SliderSetPosition(kSlider, 50);
+        EXPECT_EQ(w.SliderGetPosition(kSlider), 10);
         EXPECT_EQ(CountOf(dlg.commands, drawn), 3);
         // The user's move.
         QTest::keyClick(&slider, Qt::Key_Left);
-        EXPECT_EQ(w.SliderGetPosition(30), 9);
+        EXPECT_EQ(w.SliderGetPosition(kSlider), 9);
         EXPECT_EQ(CountOf(dlg.commands, drawn), 4);
     });
 }
@@ -211,22 +229,23 @@ TEST(QtStatics, LabelsAlignFramesLieBehindAndReadOnlyBoxesTakeTheStaticsBrush) {
     QtBackend backend;
     ScriptedDialog dlg(kTemplate, CtlColors{Brush::Black, Brush::White});
     RunScripted(backend, dlg, [](QtWindow& w) {
-        EXPECT_TRUE(dynamic_cast<QLabel&>(*w.Widget(41)).alignment().testFlag(Qt::AlignRight));
+        EXPECT_TRUE(
+            dynamic_cast<QLabel&>(*w.Widget(kRightLabel)).alignment().testFlag(Qt::AlignRight));
         // The frame was created first, yet every control inside is on top.
-        const QPoint inside = w.Widget(41)->geometry().center();
-        EXPECT_EQ(w.childAt(inside), w.Widget(41));
-        EXPECT_EQ(dynamic_cast<QGroupBox&>(*w.Widget(40)).title(), QStringLiteral("Frame"));
-        auto& status = dynamic_cast<QLineEdit&>(*w.Widget(42));
+        const QPoint inside = w.Widget(kRightLabel)->geometry().center();
+        EXPECT_EQ(w.childAt(inside), w.Widget(kRightLabel));
+        EXPECT_EQ(dynamic_cast<QGroupBox&>(*w.Widget(kFrame)).title(), QStringLiteral("Frame"));
+        auto& status = dynamic_cast<QLineEdit&>(*w.Widget(kStatusBox));
         EXPECT_TRUE(status.isReadOnly());
         EXPECT_FALSE(status.hasFrame());
         EXPECT_EQ(status.palette().color(QPalette::Base), QColor(Qt::white));
-        EXPECT_TRUE(dynamic_cast<QLineEdit&>(*w.Widget(10)).hasFrame());
-        w.SetControlText(42, "connected");
+        EXPECT_TRUE(dynamic_cast<QLineEdit&>(*w.Widget(kCountBox)).hasFrame());
+        w.SetControlText(kStatusBox, "connected");
         EXPECT_EQ(status.text(), QStringLiteral("connected"));
-        w.EnableControl(1, false);
-        EXPECT_FALSE(w.Widget(1)->isEnabled());
-        w.ShowControl(41, false);
-        EXPECT_TRUE(w.Widget(41)->isHidden());
+        w.EnableControl(kOk, false);
+        EXPECT_FALSE(w.Widget(kOk)->isEnabled());
+        w.ShowControl(kRightLabel, false);
+        EXPECT_TRUE(w.Widget(kRightLabel)->isHidden());
     });
 }
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "panel/panel_tables.h"
-#include "panel/signal_tower_dlg.h"
+#include "panel/main_panel.h"
 #include "qt/qt_test_support.h"
+#include "res/main_dialog_ids.h"
 #include "res/main_dialog_template.h"
 #include "support/recording_device.h"
 #include "support/temp_dir.h"
@@ -25,11 +25,17 @@ namespace {
 
 using res::kMainDialogTemplate;
 
+// The buttons of the child dialog.
+constexpr ControlId kOk = 1;
+constexpr ControlId kCancel = 2;
+constexpr ControlId kApply = 7;
+
 constexpr std::array kDialogControls{
-    ControlTemplate{7, ControlKind::PushButton, "Apply", 0, {4, 4, 40, 14}, style::kTabStop},
+    ControlTemplate{kApply, ControlKind::PushButton, "Apply", 0, {4, 4, 40, 14}, style::kTabStop},
     ControlTemplate{
-        1, ControlKind::PushButton, "OK", 0, {4, 24, 40, 14}, style::kDefault | style::kTabStop},
-    ControlTemplate{2, ControlKind::PushButton, "Cancel", 0, {50, 24, 40, 14}, style::kTabStop},
+        kOk, ControlKind::PushButton, "OK", 0, {4, 24, 40, 14}, style::kDefault | style::kTabStop},
+    ControlTemplate{
+        kCancel, ControlKind::PushButton, "Cancel", 0, {50, 24, 40, 14}, style::kTabStop},
 };
 constexpr DialogTemplate kDialog{2, "Child", 100, 50, "Tahoma", 10, false, kDialogControls};
 
@@ -38,7 +44,7 @@ TEST(QtKeys, EnterAndEscapeDoNothingWhereTheDialogDeclinesThem) {
     ScriptedDialog dlg(kMainDialogTemplate);
     dlg.wantsKeys = false;
     RunScripted(backend, dlg, [&dlg](QtWindow& w) {
-        QWidget* slot = w.Widget(1006);
+        QWidget* slot = w.Widget(res::kSlot1Button);
         slot->setFocus();
         for (QWidget* target : {static_cast<QWidget*>(&w), slot}) {
             for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
@@ -50,7 +56,7 @@ TEST(QtKeys, EnterAndEscapeDoNothingWhereTheDialogDeclinesThem) {
         EXPECT_TRUE(w.isVisible());
         // Space still presses the focused button.
         QTest::keyClick(slot, Qt::Key_Space);
-        EXPECT_EQ(dlg.commands, (std::vector<Command>{{1006, Notification::Clicked}}));
+        EXPECT_EQ(dlg.commands, (std::vector<Command>{{res::kSlot1Button, Notification::Clicked}}));
     });
 }
 
@@ -58,11 +64,11 @@ TEST(QtKeys, EnterPressesTheFocusedOrElseTheDefaultButtonAndEscapeCancels) {
     QtBackend backend;
     ScriptedDialog focused(kDialog);
     RunScripted(backend, focused, [](QtWindow& w) {
-        w.Widget(2)->setFocus();  // a focused button takes Enter for itself
-        QTest::keyClick(w.Widget(2), Qt::Key_Return);
+        w.Widget(kCancel)->setFocus();  // a focused button takes Enter for itself
+        QTest::keyClick(w.Widget(kCancel), Qt::Key_Return);
     });
     ASSERT_FALSE(focused.commands.empty());
-    EXPECT_EQ(focused.commands.front(), (Command{2, Notification::Clicked}));
+    EXPECT_EQ(focused.commands.front(), (Command{kCancel, Notification::Clicked}));
 
     ScriptedDialog enter(kDialog);
     EXPECT_EQ(RunScripted(
@@ -73,14 +79,14 @@ TEST(QtKeys, EnterPressesTheFocusedOrElseTheDefaultButtonAndEscapeCancels) {
                   },
                   AfterScript::LeaveOpen),
               kResultOk);
-    EXPECT_EQ(enter.commands, (std::vector<Command>{{1, Notification::Clicked}}));
+    EXPECT_EQ(enter.commands, (std::vector<Command>{{kOk, Notification::Clicked}}));
 
     ScriptedDialog escape(kDialog);
     EXPECT_EQ(RunScripted(
                   backend, escape, [](QtWindow& w) { QTest::keyClick(&w, Qt::Key_Escape); },
                   AfterScript::LeaveOpen),
               kResultCancel);
-    EXPECT_EQ(escape.commands, (std::vector<Command>{{2, Notification::Clicked}}));
+    EXPECT_EQ(escape.commands, (std::vector<Command>{{kCancel, Notification::Clicked}}));
     EXPECT_TRUE(escape.destroyed);
     EXPECT_FALSE(escape.HasWindow());
 }
@@ -226,14 +232,14 @@ TEST(QtPanel, TheMainWindowRunsAndShutsDownInOrder) {
     QtBackend backend;
     qv::test::TempDir dir;
     qv::test::RecordingDevice device;
-    CSignalTowerUsbTestDlg panel(device, UserDirs{dir.Path().string(), ""});
+    MainPanel panel(device, UserDirs{dir.Path().string(), ""});
     QTimer::singleShot(0, [&panel] {
         auto& w = dynamic_cast<QtWindow&>(panel.Wnd());
         EXPECT_TRUE(w.GetWindowText().ends_with(" ver. 1.0.0"));
         // The cap sits on top, as tall as a tier.
-        EXPECT_EQ(w.Widget(kTowerPictureIds[0])->height(), w.DialogUnitsToPixelsY(24));
+        EXPECT_EQ(w.Widget(res::kTowerPictureIds[0])->height(), w.DialogUnitsToPixelsY(24));
         // A picture button tells screen readers and the pointer what it does.
-        const QWidget& red = *w.Widget(kSlotButtonIds[1]);
+        const QWidget& red = *w.Widget(res::kSlotButtonIds[1]);
         EXPECT_EQ(red.accessibleName(), QStringLiteral("Switch red unit on"));
         EXPECT_EQ(red.toolTip(), red.accessibleName());
         w.close();

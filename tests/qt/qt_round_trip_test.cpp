@@ -10,9 +10,9 @@
 
 #include <vector>
 
-#include "panel/panel_tables.h"
-#include "panel/signal_tower_dlg.h"
+#include "panel/main_panel.h"
 #include "qt/qt_test_support.h"
+#include "res/main_dialog_ids.h"
 #include "support/recording_device.h"
 #include "support/temp_dir.h"
 
@@ -34,14 +34,14 @@ void RoundTrip(QtWindow& main, const std::function<void(QtWindow&)>& inside) {
         inside(*config);
         static_cast<QAbstractButton*>(config->Widget(kResultOk))->click();
     });
-    static_cast<QAbstractButton*>(main.Widget(kCfgButton))->click();
+    static_cast<QAbstractButton*>(main.Widget(res::kCfgButton))->click();
 }
 
 TEST(QtRoundTrip, TheConfigurationDialogAndAllItMadeAreGoneAfterOk) {
     QtBackend backend;
     qv::test::TempDir dir;
     qv::test::RecordingDevice device;
-    CSignalTowerUsbTestDlg panel(device, UserDirs{dir.Path().string(), ""});
+    MainPanel panel(device, UserDirs{dir.Path().string(), ""});
     QTimer::singleShot(0, [&panel] {
         auto& main = dynamic_cast<QtWindow&>(panel.Wnd());
         main.repaint();

@@ -15,7 +15,9 @@
 #include <memory>
 
 #include "qt/qt_test_support.h"
+#include "res/config_dialog_ids.h"
 #include "res/config_dialog_template.h"
+#include "res/main_dialog_ids.h"
 #include "res/main_dialog_template.h"
 
 namespace qv::ui::test {
@@ -73,8 +75,8 @@ TEST_F(DarkDesktop, RadiosOnTheWhitePanelsAreDrawnLightWithADarkDotAndText) {
     QtBackend backend;
     ScriptedDialog dlg(res::kMainDialogTemplate, CtlColors{Brush::Black, Brush::White});
     RunScripted(backend, dlg, [](QtWindow& w) {
-        w.SetRadioGroup(1007, 1);  // "LED pt1" checked, "Static" not
-        for (ControlId id : {1007, 1008, 1016}) {
+        w.SetRadioGroup(res::kStaticRadio, 1);  // "LED pt1" checked, "Static" not
+        for (ControlId id : {res::kStaticRadio, res::kLedPt1Radio, res::kContinuousRadio}) {
             const auto& radio = dynamic_cast<const QRadioButton&>(*w.Widget(id));
             const QPalette& palette = radio.palette();
             EXPECT_EQ(palette.color(QPalette::Window), QColor(Qt::white)) << id;
@@ -83,8 +85,8 @@ TEST_F(DarkDesktop, RadiosOnTheWhitePanelsAreDrawnLightWithADarkDotAndText) {
             EXPECT_LT(palette.color(QPalette::Text).lightness(), kDark) << id;
             EXPECT_GT(palette.color(QPalette::Button).lightness(), kLight) << id;
         }
-        auto& unchecked = dynamic_cast<QRadioButton&>(*w.Widget(1007));
-        auto& checked = dynamic_cast<QRadioButton&>(*w.Widget(1008));
+        auto& unchecked = dynamic_cast<QRadioButton&>(*w.Widget(res::kStaticRadio));
+        auto& checked = dynamic_cast<QRadioButton&>(*w.Widget(res::kLedPt1Radio));
         EXPECT_GT(LightnessAt(unchecked.grab().toImage(), IndicatorCenter(unchecked)), kLight);
         EXPECT_LT(LightnessAt(checked.grab().toImage(), IndicatorCenter(checked)), kDark);
         // The panel behind the text stays white.
@@ -97,8 +99,8 @@ TEST_F(DarkDesktop, TheWhiteDialogsListsAndButtonsAreDrawnLightWithDarkText) {
     QtBackend backend;
     ScriptedDialog dlg(res::kConfigDialogTemplate, CtlColors{Brush::White, Brush::White});
     RunScripted(backend, dlg, [](QtWindow& w) {
-        w.ListSetSelection(1035, 0);
-        for (ControlId id : {1035, 1046, 1}) {
+        w.ListSetSelection(res::kTierCountList, 0);
+        for (ControlId id : {res::kTierCountList, res::kColorList1, res::kOkButton}) {
             const QPalette& palette = w.Widget(id)->palette();
             for (QPalette::ColorRole role : {QPalette::Button, QPalette::Base, QPalette::Window}) {
                 EXPECT_GT(palette.color(role).lightness(), kLight) << id << " role " << role;
@@ -109,7 +111,7 @@ TEST_F(DarkDesktop, TheWhiteDialogsListsAndButtonsAreDrawnLightWithDarkText) {
             }
         }
         // Painted: a light box with some dark text in it.
-        for (ControlId id : {1035, 1}) {
+        for (ControlId id : {res::kTierCountList, res::kOkButton}) {
             const QImage shot = w.Widget(id)->grab().toImage();
             int light = 0;
             int dark = 0;

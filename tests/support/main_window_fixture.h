@@ -6,7 +6,8 @@
 
 #include <memory>
 
-#include "panel/signal_tower_dlg.h"
+#include "panel/main_panel.h"
+#include "res/main_dialog_ids.h"
 #include "settings/settings_file.h"
 #include "support/recording_device.h"
 #include "support/temp_dir.h"
@@ -17,8 +18,8 @@ namespace qv::test {
 class MainWindowTest : public ::testing::Test {
   protected:
     // Writes the settings file the window will load.
-    void WriteSettings(const InitData& data) {
-        const auto bytes = EncodeInitData(data);
+    void WriteSettings(const PanelSettings& data) {
+        const auto bytes = EncodePanelSettings(data);
         WriteBytes(SettingsFile(), {bytes.begin(), bytes.end()});
     }
     std::filesystem::path SettingsFile() const {
@@ -26,7 +27,7 @@ class MainWindowTest : public ::testing::Test {
     }
 
     ui::HeadlessWindow& Open() {
-        dlg = std::make_unique<CSignalTowerUsbTestDlg>(device, UserDirs{dir.Path().string(), ""});
+        dlg = std::make_unique<MainPanel>(device, UserDirs{dir.Path().string(), ""});
         window = &backend.Open(*dlg);
         return *window;
     }
@@ -38,21 +39,21 @@ class MainWindowTest : public ::testing::Test {
     }
 
     const ui::ControlState& Tower(int position) const {
-        return window->Control(kTowerPictureIds[static_cast<std::size_t>(position)]);
+        return window->Control(res::kTowerPictureIds[static_cast<std::size_t>(position)]);
     }
     const ui::ControlState& SlotButton(int slot) const {
-        return window->Control(kSlotButtonIds[static_cast<std::size_t>(slot)]);
+        return window->Control(res::kSlotButtonIds[static_cast<std::size_t>(slot)]);
     }
     const ui::ControlState& SlotMark(int slot) const {
-        return window->Control(kSlotMarkIds[static_cast<std::size_t>(slot)]);
+        return window->Control(res::kSlotMarkIds[static_cast<std::size_t>(slot)]);
     }
-    void PressSlot(int slot) { window->Click(kSlotButtonIds[static_cast<std::size_t>(slot)]); }
+    void PressSlot(int slot) { window->Click(res::kSlotButtonIds[static_cast<std::size_t>(slot)]); }
     void CheckRadio(ui::ControlId id) { window->Click(id); }
 
     TempDir dir;
     RecordingDevice device;
     ui::HeadlessBackend backend;
-    std::unique_ptr<CSignalTowerUsbTestDlg> dlg;
+    std::unique_ptr<MainPanel> dlg;
     ui::HeadlessWindow* window = nullptr;
 };
 

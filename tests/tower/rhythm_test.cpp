@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "device/device_codes.h"
+#include "res/main_dialog_ids.h"
 #include "res/resource_ids.h"
 #include "sound_probe.h"
 #include "support/main_window_fixture.h"
@@ -154,10 +155,10 @@ TEST(Rhythm, TheBuzzerSoundsEachPatternAtItsEdgesAndPitches) {
 class PanelRhythm : public test::MainWindowTest {
   protected:
     void SetUp() override {
-        WriteSettings(InitData{{0, 1, 2, 3, 4}, 59, 59, 1});
+        WriteSettings(PanelSettings{{0, 1, 2, 3, 4}, 59, 59, 1});
         Open();
         for (int slot = 0; slot < 5; ++slot) {
-            CheckRadio(kLightPatternRadios[static_cast<std::size_t>(slot < 4 ? slot + 1 : 0)]);
+            CheckRadio(res::kLightPatternRadios[static_cast<std::size_t>(slot < 4 ? slot + 1 : 0)]);
             PressSlot(slot);
         }
     }

@@ -12,7 +12,7 @@
 
 namespace qv {
 
-class CSignalTowerUsbTestApp {
+class DemoApp {
   public:
     struct BoundDevice {
         std::unique_ptr<TowerDevice> device;  // null when the library cannot be bound
@@ -26,19 +26,18 @@ class CSignalTowerUsbTestApp {
         static Environment FromProcess();
     };
 
-    CSignalTowerUsbTestApp(Environment environment, DeviceBinder bindDevice);
+    DemoApp(Environment environment, DeviceBinder bindDevice);
 
-    // Runs the whole program; false always, as the program ends when the main
-    // window's run is over. ExitCode() tells how it ended.
-    bool InitInstance(ui::Backend& backend);
-    int ExitCode() const { return exitCode_; }
+    // Runs the whole program and returns its exit code: 0 when the main window
+    // closed or another copy already runs, a failure when the device library
+    // cannot be bound.
+    int Run(ui::Backend& backend);
 
     static constexpr char kInstanceName[] = "MX4-USB_DEMO";
 
   private:
     Environment environment_;
     DeviceBinder bindDevice_;
-    int exitCode_ = 0;
 };
 
 }  // namespace qv

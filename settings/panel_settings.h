@@ -11,16 +11,16 @@ namespace qv {
 
 inline constexpr int kMaxTiers = static_cast<int>(kColorCount);
 
-struct InitData {
+struct PanelSettings {
     std::array<std::uint8_t, kMaxTiers> tierColors;  // top unit first
     std::uint8_t pitchA;
     std::uint8_t pitchB;
     std::uint8_t buzzerCount;
-    friend constexpr bool operator==(const InitData&, const InitData&) = default;
+    friend constexpr bool operator==(const PanelSettings&, const PanelSettings&) = default;
 };
 
 // Red, yellow and green; both pitches at the device's default; one buzz.
-inline constexpr InitData kDefaultInitData{
+inline constexpr PanelSettings kDefaultPanelSettings{
     {0, 1, 2, kNoUnit, kNoUnit}, kDefaultPitchCode, kDefaultPitchCode, 1};
 
 // Number of leading tier colors that name a unit (0..5).

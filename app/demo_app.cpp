@@ -1,15 +1,15 @@
-#include "app/signal_tower_app.h"
+#include "app/demo_app.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
 #include "app/instance_guard.h"
-#include "panel/signal_tower_dlg.h"
+#include "panel/main_panel.h"
 
 namespace qv {
 
-CSignalTowerUsbTestApp::Environment CSignalTowerUsbTestApp::Environment::FromProcess() {
+DemoApp::Environment DemoApp::Environment::FromProcess() {
     Environment env;
     if (const char* v = std::getenv("XDG_RUNTIME_DIR")) {
         env.runtimeDir = v;
@@ -18,30 +18,29 @@ CSignalTowerUsbTestApp::Environment CSignalTowerUsbTestApp::Environment::FromPro
     return env;
 }
 
-CSignalTowerUsbTestApp::CSignalTowerUsbTestApp(Environment environment, DeviceBinder bindDevice)
+DemoApp::DemoApp(Environment environment, DeviceBinder bindDevice)
     : environment_(std::move(environment)), bindDevice_(std::move(bindDevice)) {}
 
-bool CSignalTowerUsbTestApp::InitInstance(ui::Backend& backend) {
+int DemoApp::Run(ui::Backend& backend) {
     InstanceGuard guard(kInstanceName, environment_.runtimeDir);
     if (guard.GetState() == InstanceGuard::State::AlreadyRunning) {
         // The running copy carries on; this one ends at once, with a word on
         // why no window came, for whoever started it from a terminal.
         std::fputs("qvusb-demo: the demo is already running; this copy ends\n", stderr);
-        return false;
+        return EXIT_SUCCESS;
     }
     BoundDevice bound = bindDevice_();
     if (!bound.device) {
         // Without its device library the program cannot do anything useful.
         backend.ShowStartupError(bound.error, "Error");
-        exitCode_ = EXIT_FAILURE;
-        return false;
+        return EXIT_FAILURE;
     }
     {
-        CSignalTowerUsbTestDlg dlg(*bound.device, environment_.userDirs);
+        MainPanel dlg(*bound.device, environment_.userDirs);
         backend.RunModal(dlg, nullptr);
     }
     guard.Release();
-    return false;
+    return EXIT_SUCCESS;
 }
 
 }  // namespace qv

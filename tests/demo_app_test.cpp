@@ -1,4 +1,4 @@
-#include "app/signal_tower_app.h"
+#include "app/demo_app.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,18 +20,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SignalTowerAppTest : public ::testing::Test {
+class DemoAppTest : public ::testing::Test {
   protected:
-    CSignalTowerUsbTestApp::Environment Env() const {
+    DemoApp::Environment Env() const {
         return {dir.Path().string(), UserDirs{(dir.Path() / "config").string(), ""}};
     }
     // Binds a recording device and notes that the binding was asked for.
-    CSignalTowerUsbTestApp::DeviceBinder Recording() {
+    DemoApp::DeviceBinder Recording() {
         return [this] {
             bound = true;
             auto d = std::make_unique<test::RecordingDevice>();
             device = d.get();
-            return CSignalTowerUsbTestApp::BoundDevice{std::move(d), ""};
+            return DemoApp::BoundDevice{std::move(d), ""};
         };
     }
 
@@ -41,13 +41,13 @@ class SignalTowerAppTest : public ::testing::Test {
     test::RecordingDevice* device = nullptr;
 };
 
-TEST_F(SignalTowerAppTest, RunsTheMainWindowAndEndsItInOrder) {
+TEST_F(DemoAppTest, RunsTheMainWindowAndEndsItInOrder) {
     const fs::path settings = dir.Path() / "config" / "KORVANE" / "QVUSB_DEMO" / "initdata.bin";
     // What happened, in order, with what could be seen at that moment: whether
     // the settings were saved yet and whether the guard still stood.
     std::vector<std::string> events;
     auto note = [&](const std::string& what) {
-        InstanceGuard probe(CSignalTowerUsbTestApp::kInstanceName, dir.Path().string());
+        InstanceGuard probe(DemoApp::kInstanceName, dir.Path().string());
         const bool guarded = probe.GetState() == InstanceGuard::State::AlreadyRunning;
         events.push_back(what + (fs::exists(settings) ? ", saved" : "") +
                          (guarded ? "" : ", unguarded"));
@@ -57,38 +57,36 @@ TEST_F(SignalTowerAppTest, RunsTheMainWindowAndEndsItInOrder) {
         note("window runs");
         device->onCall = note;
     });
-    CSignalTowerUsbTestApp app(Env(), Recording());
-    EXPECT_FALSE(app.InitInstance(backend));
+    DemoApp app(Env(), Recording());
+    const int exitCode = app.Run(backend);
     note("run over");
-    EXPECT_EQ(app.ExitCode(), 0);
+    EXPECT_EQ(exitCode, 0);
     // The window ends by resetting and closing the device, then saves the
     // settings; the guard goes last.
     EXPECT_EQ(events, (std::vector<std::string>{"window runs", "SLT_Reset()", "SLT_Close()",
                                                 "run over, saved, unguarded"}));
 }
 
-TEST_F(SignalTowerAppTest, ASecondCopyEndsAtOnceWithOneLineAndNoWindow) {
-    InstanceGuard first(CSignalTowerUsbTestApp::kInstanceName, dir.Path().string());
+TEST_F(DemoAppTest, ASecondCopyEndsAtOnceWithOneLineAndNoWindow) {
+    InstanceGuard first(DemoApp::kInstanceName, dir.Path().string());
     ASSERT_EQ(first.GetState(), InstanceGuard::State::Acquired);
     bool windowRan = false;
     backend.QueueModal([&](ui::HeadlessWindow&) { windowRan = true; });
-    CSignalTowerUsbTestApp app(Env(), Recording());
+    DemoApp app(Env(), Recording());
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(app.InitInstance(backend));
+    EXPECT_EQ(app.Run(backend), 0);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "qvusb-demo: the demo is already running; this copy ends\n");
-    EXPECT_EQ(app.ExitCode(), 0);
     EXPECT_FALSE(windowRan);
     EXPECT_FALSE(bound);
     EXPECT_TRUE(backend.MessageBoxes().empty());
 }
 
-TEST_F(SignalTowerAppTest, AnUnboundLibraryIsShownAndEndsWithFailure) {
-    CSignalTowerUsbTestApp app(Env(), [] {
-        return CSignalTowerUsbTestApp::BoundDevice{nullptr, "no library libUSB_ZEM_Tower.so"};
+TEST_F(DemoAppTest, AnUnboundLibraryIsShownAndEndsWithFailure) {
+    DemoApp app(Env(), [] {
+        return DemoApp::BoundDevice{nullptr, "no library libUSB_ZEM_Tower.so"};
     });
-    EXPECT_FALSE(app.InitInstance(backend));
-    EXPECT_NE(app.ExitCode(), 0);
+    EXPECT_NE(app.Run(backend), 0);
     ASSERT_EQ(backend.MessageBoxes().size(), 1U);
     EXPECT_EQ(backend.MessageBoxes()[0].text, "no library libUSB_ZEM_Tower.so");
     EXPECT_EQ(backend.MessageBoxes()[0].caption, "Error");

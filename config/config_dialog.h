@@ -8,18 +8,18 @@
 #include <functional>
 #include <span>
 
-#include "settings/init_data.h"
+#include "settings/panel_settings.h"
 #include "ui/dialog.h"
 #include "ui/image.h"
 
 namespace qv {
 
-class CConfigDlg : public ui::Dialog {
+class ConfigDialog : public ui::Dialog {
   public:
     // Opens the device again and returns the new status; the owner keeps the
     // result. Without it, the connection check only shows the status.
     using ReopenDevice = std::function<int()>;
-    explicit CConfigDlg(ReopenDevice reopen = {});
+    explicit ConfigDialog(ReopenDevice reopen = {});
 
     // Handlers the window layer calls.
     bool OnInitDialog() override;
@@ -66,10 +66,10 @@ class CConfigDlg : public ui::Dialog {
     void OnPitchDefault();
     void ReadBuzzerSettings();
 
-    ReopenDevice reopenDevice;
-    ui::Image titleBitmap;
-    ui::Image colorImages;
-    ui::Image checkIcon;
+    ReopenDevice reopenDevice_;
+    ui::Image titleBitmap_;
+    ui::Image colorImages_;
+    ui::Image checkIcon_;
 };
 
 }  // namespace qv
