@@ -15,10 +15,10 @@
 
 #include "panel/panel_tables.h"
 #include "panel/signal_tower_dlg.h"
-#include "qt/qt_test_support.h"
 #include "res/main_dialog_template.h"
 #include "support/recording_device.h"
 #include "support/temp_dir.h"
+#include "ui/qt/qt_test_support.h"
 
 namespace qv::ui::test {
 namespace {

@@ -12,9 +12,9 @@
 
 #include "panel/panel_tables.h"
 #include "panel/signal_tower_dlg.h"
-#include "qt/qt_test_support.h"
 #include "support/recording_device.h"
 #include "support/temp_dir.h"
+#include "ui/qt/qt_test_support.h"
 
 namespace qv::ui::test {
 namespace {
