@@ -10,7 +10,7 @@
 
 #include "ui/backend.h"
 #include "ui/dialog.h"
-#include "ui/qt/startup_warmup.h"
+#include "ui/qt/startup/startup_warmup.h"
 #include "ui/window.h"
 
 namespace qv {

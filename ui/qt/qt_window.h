@@ -92,12 +92,7 @@ class QtWindow final : public QDialog, public Window, public ModalWindow {
 
   private:
     void Build();
-    void Place(std::size_t index);
     void Connect(const QtControl& control);
-    void BuildRadioGroups();
-    void SetTabOrder();
-    void PlaceTemplateImages();
-    void KeepOnPicture(const QtControl& picture, int resource);
     void DrawPendingTemplateImages();
     // The control holding the keyboard focus, kNoControl for none.
     ControlId FocusedControl() const;
@@ -105,12 +100,11 @@ class QtWindow final : public QDialog, public Window, public ModalWindow {
     void DrawTemplateImage(const QtControl& control);
 
     const QtControl* Find(ControlId id) const;
+    QtControl* Find(ControlId id);
+    // The one guard of the operations: the widget of control `id` when the
+    // template has it and it is a W, else null.
     template <typename W>
-    bool Holds(ControlId id) const;
-    QtControl& Get(ControlId id);
-    const QtControl& Get(ControlId id) const;
-    template <typename W>
-    W& As(ControlId id) const;
+    W* ControlAs(ControlId id) const;
 
     QtBackend& backend_;
     Dialog& dialog_;
@@ -124,5 +118,19 @@ class QtWindow final : public QDialog, public Window, public ModalWindow {
     bool centreFramed_ = false;
     bool painted_ = false;
 };
+
+// A control the template lacks, or one of another kind, is a fault in the
+// dialog's code; the operation is skipped with a warning rather than stopping
+// the program from inside the event loop.
+template <typename W>
+W* QtWindow::ControlAs(ControlId id) const {
+    if (const QtControl* control = Find(id)) {
+        if (auto* widget = dynamic_cast<W*>(control->widget.get())) {
+            return widget;
+        }
+    }
+    qWarning("qvusb-demo: dialog %d has no such control %d", dialog_.Template().id, id);
+    return nullptr;
+}
 
 }  // namespace qv::ui
