@@ -16,7 +16,7 @@ run_packages=(
   libcli11-dev fonts-dejavu-core xvfb xauth
 )
 test_packages=(
-  ccache clang-format libgtest-dev libgmock-dev libbenchmark-dev
+  ccache clang-format clang-tidy libgtest-dev libgmock-dev libbenchmark-dev
   xdotool imagemagick x11-utils openbox weston python3 python3-xcffib python3-jsonschema jq
   desktop-file-utils appstream dpkg-dev file lintian time procps groff-base
   iproute2 uidmap
