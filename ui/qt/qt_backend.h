@@ -1,5 +1,7 @@
 // The window layer on Qt Widgets: runs dialogs as modal QDialogs, nested ones
 // inside their owner's run, and turns termination signals into the close box.
+// Implements, of Backend: RunModal, ShowStartupError. Its windows (QtWindow,
+// qt_window.h) implement Window and ModalWindow.
 #pragma once
 
 #include <QObject>

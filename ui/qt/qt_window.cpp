@@ -8,12 +8,11 @@
 // The operations of the Window interface are in qt_window_operations.cpp.
 #include "ui/qt/qt_window.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMoveEvent>
-#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSlider>
@@ -21,7 +20,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "ui/qt/spin_arrows.h"
 #include "ui/qt/startup/artwork_prefetch.h"
 #include "ui/qt/startup/startup_trace.h"
 #include "ui/qt/template_builder.h"

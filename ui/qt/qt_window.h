@@ -1,6 +1,10 @@
 // A dialog's window on Qt: a QDialog laid out from the dialog's template, with
 // one widget per control, that reports clicks, picks, keys, timer ticks and
-// the close box to its Dialog.
+// the close box to its Dialog. Implements all of Window and ModalWindow:
+//   - qt_window.cpp: building (through template_builder.h), the window's life
+//     and events, the modal loop;
+//   - qt_window_operations.cpp: the operations on the window and its controls,
+//     timers, artwork, message boxes and nested dialogs.
 #pragma once
 
 #include <QDialog>

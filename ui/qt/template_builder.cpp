@@ -1,7 +1,5 @@
-// Building a dialog's window from its template: the widget of every control,
-// placed in dialog units, painted in the dialog's colors, with its radio group,
-// its place in the tab order and its template image (drawn later, at the first
-// show). The signals are the window's business.
+// The signals of the controls are the window's business (qt_window.cpp), and
+// the template images are drawn at its first show.
 #include "ui/qt/template_builder.h"
 
 #include <QAbstractButton>
