@@ -12,9 +12,7 @@ Usage: link_order_check.py TARGETS_FILE
 import subprocess
 import sys
 
-# The folders from the bottom up, as ARCHITECTURE.md lists them.
-ORDER = ["common", "device", "link", "ui", "res", "settings", "config", "panel",
-         "app", "control", "ctl", "serve", "devlib", "tower"]
+from include_order_check import ORDER
 
 
 def read_targets(path):

@@ -12,9 +12,10 @@ import re
 import subprocess
 import sys
 
+from include_order_check import ORDER
+
 # The folders whose sources are checked: everything but generated code.
-FOLDERS = ["common", "device", "link", "ui", "res", "settings", "config", "panel",
-           "app", "control", "ctl", "serve", "devlib", "tower", "tests", "bench"]
+FOLDERS = ORDER + ["tests", "bench"]
 WARNING = re.compile(r"^(/[^:]+):(\d+):(\d+): warning: (.*) \[readability-identifier-naming\]$")
 
 
