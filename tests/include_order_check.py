@@ -2,8 +2,8 @@
 """Fails when a top-level folder includes a folder that builds on it.
 
 The folders are listed from the bottom up (the link and naming checks take
-the same list); each may include only itself and
-the folders before it, so no two folders can include each other.
+the same list); each may include only itself and the folders before it, so no
+two folders can include each other.
 Usage: include_order_check.py SOURCE_DIR
 """
 import pathlib
