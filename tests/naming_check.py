@@ -16,6 +16,7 @@ from include_order_check import ORDER
 
 # The folders whose sources are checked: everything but generated code.
 FOLDERS = ORDER + ["tests", "bench"]
+COLOR = re.compile(r"\x1b\[[0-9;]*m")
 WARNING = re.compile(r"^(/[^:]+):(\d+):(\d+): warning: (.*) \[readability-identifier-naming\]$")
 
 
@@ -27,11 +28,14 @@ def main():
         print(f"naming_check: no compile_commands.json in {build}", file=sys.stderr)
         return 2
     files = f"^{re.escape(str(root))}/({'|'.join(FOLDERS)})/"
-    run = subprocess.run(["run-clang-tidy", "-quiet", "-p", str(build), "-j", jobs, files],
-                         capture_output=True, text=True, check=False)
+    # The build's -Werror would turn clang's own warnings, which GCC does not
+    # give, into errors that stop the check of a file: they are left to GCC.
+    run = subprocess.run(["run-clang-tidy", "-quiet", "-extra-arg=-Wno-error", "-p", str(build),
+                          "-j", jobs, files], capture_output=True, text=True, check=False)
+    output = COLOR.sub("", run.stdout)
     found = set()
-    errors = [line for line in run.stdout.splitlines() if ": error: " in line]
-    for line in run.stdout.splitlines():
+    errors = [line for line in output.splitlines() if ": error: " in line]
+    for line in output.splitlines():
         match = WARNING.match(line)
         if match:
             path = pathlib.Path(match.group(1))

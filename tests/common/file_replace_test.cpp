@@ -25,7 +25,7 @@ std::size_t EntriesIn(const fs::path& folder) {
 
 // What lies at the path before the replacement, and what the replacement
 // must then report and leave there.
-enum class InPlace { kNothing, kFile, kReadOnlyFile, kFolder, kDanglingLink, kNoFolder };
+enum class InPlace { Nothing, File, ReadOnlyFile, Folder, DanglingLink, NoFolder };
 
 struct ReplaceCase {
     const char* name;
@@ -35,13 +35,13 @@ struct ReplaceCase {
 };
 
 const ReplaceCase kReplaceCases[] = {
-    {"new file", InPlace::kNothing, {1, 2, 3}, true},
-    {"empty content", InPlace::kFile, {}, true},
-    {"larger than one pipe's worth", InPlace::kFile, Bytes(1 << 20, 0x5a), true},
-    {"read-only file", InPlace::kReadOnlyFile, {9}, false},
-    {"folder in its place", InPlace::kFolder, {9}, false},
-    {"link that leads nowhere", InPlace::kDanglingLink, {9}, false},
-    {"missing folder", InPlace::kNoFolder, {9}, false},
+    {"new file", InPlace::Nothing, {1, 2, 3}, true},
+    {"empty content", InPlace::File, {}, true},
+    {"a megabyte", InPlace::File, Bytes(1 << 20, 0x5a), true},
+    {"read-only file", InPlace::ReadOnlyFile, {9}, false},
+    {"folder in its place", InPlace::Folder, {9}, false},
+    {"link that leads nowhere", InPlace::DanglingLink, {9}, false},
+    {"missing folder", InPlace::NoFolder, {9}, false},
 };
 
 TEST(FileReplace, ReplacesWholeOrLeavesTheOldAlone) {
@@ -51,22 +51,22 @@ TEST(FileReplace, ReplacesWholeOrLeavesTheOldAlone) {
         TempDir dir;
         fs::path file = dir.Path() / "data.bin";
         switch (c.inPlace) {
-            case InPlace::kNothing:
+            case InPlace::Nothing:
                 break;
-            case InPlace::kFile:
+            case InPlace::File:
                 WriteBytes(file, old);
                 break;
-            case InPlace::kReadOnlyFile:
+            case InPlace::ReadOnlyFile:
                 WriteBytes(file, old);
                 fs::permissions(file, fs::perms::owner_read);
                 break;
-            case InPlace::kFolder:
+            case InPlace::Folder:
                 fs::create_directory(file);
                 break;
-            case InPlace::kDanglingLink:
+            case InPlace::DanglingLink:
                 fs::create_symlink(dir.Path() / "missing" / "data.bin", file);
                 break;
-            case InPlace::kNoFolder:
+            case InPlace::NoFolder:
                 file = dir.Path() / "missing" / "data.bin";
                 break;
         }
@@ -76,12 +76,12 @@ TEST(FileReplace, ReplacesWholeOrLeavesTheOldAlone) {
 
         if (c.replaced) {
             EXPECT_EQ(ReadBytes(file), c.bytes);
-        } else if (c.inPlace == InPlace::kFile || c.inPlace == InPlace::kReadOnlyFile) {
+        } else if (c.inPlace == InPlace::File || c.inPlace == InPlace::ReadOnlyFile) {
             EXPECT_EQ(ReadBytes(file), old);
         }
         // No temporary is left beside it, whatever the outcome.
         EXPECT_EQ(EntriesIn(dir.Path()),
-                  entriesBefore + (c.replaced && c.inPlace == InPlace::kNothing ? 1 : 0));
+                  entriesBefore + (c.replaced && c.inPlace == InPlace::Nothing ? 1 : 0));
     }
 }
 
