@@ -8,7 +8,7 @@
 
 #include "device/device_codes.h"
 #include "device/pitch_table.h"
-#include "tower/buzzer_synth.h"
+#include "tower/model/buzzer_synth.h"
 
 namespace {
 
@@ -17,11 +17,11 @@ using qv::tower::BuzzerSynth;
 
 void renderSecond(benchmark::State& state, const BuzzerSetting& setting) {
     BuzzerSynth synth;
-    synth.play(setting);
+    synth.Play(setting);
     std::vector<std::int16_t> block(BuzzerSynth::kSampleRate / 10);
     for (auto _ : state) {
         for (int i = 0; i < 10; ++i) {
-            synth.render(block);
+            synth.Render(block);
         }
         benchmark::DoNotOptimize(block.data());
     }

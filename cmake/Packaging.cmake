@@ -55,7 +55,8 @@ endif()
 # Manual pages, compressed as Debian installs them.
 foreach(qv_page ${PROJECT_SOURCE_DIR}/res/man/qvusb-demo.1
                 ${PROJECT_SOURCE_DIR}/tower/qvusb-virtual-tower.1
-                ${PROJECT_SOURCE_DIR}/res/man/qvusb-ctl.1)
+                ${PROJECT_SOURCE_DIR}/res/man/qvusb-ctl.1
+                ${PROJECT_SOURCE_DIR}/res/man/qvusb-serve.1)
   get_filename_component(qv_page_name ${qv_page} NAME)
   execute_process(
     COMMAND gzip -9 -n -c ${qv_page}
@@ -111,7 +112,9 @@ The package holds the panel, the device library it drives the tower through,
 and a virtual tower that stands in for the hardware (lights and buzzer, heard
 through the audio output), so the panel can be tried without a device; the
 menu entry starts the two together. The command-line tool qvusb-ctl drives
-the same tower from scripts, cron jobs and CI.")
+the same tower from scripts, cron jobs and CI; the daemon qvusb-serve offers
+it over HTTP (an API, an event stream and a live web page), on loopback and
+behind a token by default.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The device library sits in a private folder, reached through the program's
 # RUNPATH; dpkg-shlibdeps runs in the package tree and looks there too.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "device/pattern_words.h"
+#include "device/result_codes.h"
 
 namespace qv::ctl {
 
@@ -18,8 +19,11 @@ std::string Reason(int result) {
         case device_status::kBusy:
             return "the tower is in use by another program (" + std::string(StatusWord(result)) +
                    ")";
-        default:
-            return "device error " + std::to_string(result);
+        default: {
+            const std::string_view meaning = ResultMeaning(result);
+            return "device error " + std::to_string(result) +
+                   (meaning.empty() ? "" : " (" + std::string(meaning) + ")");
+        }
     }
 }
 

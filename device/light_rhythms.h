@@ -31,20 +31,4 @@ inline constexpr std::array<LightRhythm, 5> kLightRhythms{{
     {LightCode::Pattern4, 500, 1, {{{0, 100}}}},
 }};
 
-// Whether a light in `code` is lit `elapsedMs` after it was switched on.
-constexpr bool IsLit(LightCode code, long long elapsedMs) {
-    for (const LightRhythm& rhythm : kLightRhythms) {
-        if (rhythm.code != code) {
-            continue;
-        }
-        const long long at = elapsedMs % rhythm.periodMs;
-        for (std::size_t i = 0; i < rhythm.onCount; ++i) {
-            if (at >= rhythm.on[i].fromMs && at < rhythm.on[i].toMs) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 }  // namespace qv

@@ -11,7 +11,7 @@ namespace qv::devlib {
 namespace {
 
 // Waits until `events` are ready or the deadline passes.
-IoResult waitFor(int fd, short events, Clock::time_point deadline) {
+IoResult WaitFor(int fd, short events, Clock::time_point deadline) {
     for (;;) {
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -30,14 +30,14 @@ IoResult waitFor(int fd, short events, Clock::time_point deadline) {
     }
 }
 
-IoResult failureOf(int error) {
+IoResult FailureOf(int error) {
     return (error == EPIPE || error == ECONNRESET || error == ENOTCONN) ? IoResult::Closed
                                                                         : IoResult::Error;
 }
 
 }  // namespace
 
-IoResult sendFrame(int fd, const link::Frame& frame, Clock::time_point deadline) {
+IoResult SendFrame(int fd, const link::Frame& frame, Clock::time_point deadline) {
     std::size_t sent = 0;
     while (sent < frame.size()) {
         const ssize_t n = ::send(fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
@@ -49,17 +49,17 @@ IoResult sendFrame(int fd, const link::Frame& frame, Clock::time_point deadline)
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (const IoResult waited = waitFor(fd, POLLOUT, deadline); waited != IoResult::Ok) {
+            if (const IoResult waited = WaitFor(fd, POLLOUT, deadline); waited != IoResult::Ok) {
                 return waited;
             }
             continue;
         }
-        return failureOf(errno);
+        return FailureOf(errno);
     }
     return IoResult::Ok;
 }
 
-IoResult receiveFrame(int fd, link::Frame& frame, Clock::time_point deadline) {
+IoResult ReceiveFrame(int fd, link::Frame& frame, Clock::time_point deadline) {
     std::size_t got = 0;
     while (got < frame.size()) {
         const ssize_t n = ::recv(fd, frame.data() + got, frame.size() - got, 0);
@@ -74,12 +74,12 @@ IoResult receiveFrame(int fd, link::Frame& frame, Clock::time_point deadline) {
             continue;
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (const IoResult waited = waitFor(fd, POLLIN, deadline); waited != IoResult::Ok) {
+            if (const IoResult waited = WaitFor(fd, POLLIN, deadline); waited != IoResult::Ok) {
                 return waited;
             }
             continue;
         }
-        return failureOf(errno);
+        return FailureOf(errno);
     }
     return IoResult::Ok;
 }

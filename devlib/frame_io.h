@@ -12,7 +12,7 @@ using Clock = std::chrono::steady_clock;
 
 enum class IoResult { Ok, Timeout, Closed, Error };
 
-IoResult sendFrame(int fd, const link::Frame& frame, Clock::time_point deadline);
-IoResult receiveFrame(int fd, link::Frame& frame, Clock::time_point deadline);
+IoResult SendFrame(int fd, const link::Frame& frame, Clock::time_point deadline);
+IoResult ReceiveFrame(int fd, link::Frame& frame, Clock::time_point deadline);
 
 }  // namespace qv::devlib

@@ -9,15 +9,15 @@ namespace {
 using qv::devlib::Result;
 
 template <typename Call>
-int guarded(Call&& call) noexcept {
+int Guarded(Call&& call) noexcept {
     try {
-        return qv::devlib::toInt(call());
+        return qv::ToInt(call());
     } catch (...) {
-        return qv::devlib::toInt(Result::Failed);
+        return qv::ToInt(Result::Failed);
     }
 }
 
-qv::link::Request request(qv::link::Opcode opcode, unsigned char a0 = 0, unsigned char a1 = 0,
+qv::link::Request Request(qv::link::Opcode opcode, unsigned char a0 = 0, unsigned char a1 = 0,
                           unsigned char a2 = 0, unsigned char a3 = 0) {
     return qv::link::Request{opcode, {a0, a1, a2, a3}};
 }
@@ -27,28 +27,28 @@ qv::link::Request request(qv::link::Opcode opcode, unsigned char a0 = 0, unsigne
 extern "C" {
 
 int SLT_Open(void) {
-    return guarded([] { return qv::devlib::session().open(); });
+    return Guarded([] { return qv::devlib::Session().Open(); });
 }
 
 int SLT_Close(void) {
-    return guarded([] { return qv::devlib::session().close(); });
+    return Guarded([] { return qv::devlib::Session().Close(); });
 }
 
 int SLT_Reset(void) {
-    return guarded([] { return qv::devlib::session().command(request(qv::link::Opcode::Reset)); });
+    return Guarded([] { return qv::devlib::Session().Command(Request(qv::link::Opcode::Reset)); });
 }
 
 int SLT_SetLight(unsigned char unit, unsigned char light) {
-    return guarded([=] {
-        return qv::devlib::session().command(request(qv::link::Opcode::SetLight, unit, light));
+    return Guarded([=] {
+        return qv::devlib::Session().Command(Request(qv::link::Opcode::SetLight, unit, light));
     });
 }
 
 int SLT_SetBuzEx(unsigned char code, unsigned char count, unsigned char pitchA,
                  unsigned char pitchB) {
-    return guarded([=] {
-        return qv::devlib::session().command(
-            request(qv::link::Opcode::SetBuzzer, code, count, pitchA, pitchB));
+    return Guarded([=] {
+        return qv::devlib::Session().Command(
+            Request(qv::link::Opcode::SetBuzzer, code, count, pitchA, pitchB));
     });
 }
 

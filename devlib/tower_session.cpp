@@ -16,7 +16,7 @@ namespace qv::devlib {
 
 namespace {
 
-Result fromStatus(link::Status status) {
+Result FromStatus(link::Status status) {
     switch (status) {
         case link::Status::Ok:
             return Result::Ok;
@@ -31,7 +31,7 @@ Result fromStatus(link::Status status) {
     return Result::Failed;
 }
 
-Result fromIo(IoResult io) {
+Result FromIo(IoResult io) {
     switch (io) {
         case IoResult::Ok:
             return Result::Ok;
@@ -52,12 +52,12 @@ std::string NoTowerMessage(const std::string& socketPath) {
 
 }  // namespace
 
-TowerSession& session() {
+TowerSession& Session() {
     static TowerSession instance;
     return instance;
 }
 
-Result TowerSession::open() {
+Result TowerSession::Open() {
     const std::lock_guard lock(mutex_);
     fd_.reset();
 
@@ -66,62 +66,62 @@ Result TowerSession::open() {
         case link::RuntimeDirError::None:
             break;
         case link::RuntimeDirError::Missing:
-            say(Trouble::NoTower,
+            Say(Trouble::NoTower,
                 NoTowerMessage(where.failedPath + "/" + std::string(link::kSocketName)));
             return Result::Undetected;
         case link::RuntimeDirError::TooLong:
-            say(Trouble::PathTooLong, "the tower's socket " + where.failedPath +
+            Say(Trouble::PathTooLong, "the tower's socket " + where.failedPath +
                                           " is too long for a Unix socket; set XDG_RUNTIME_DIR "
                                           "to a shorter folder");
             return Result::Failed;
         case link::RuntimeDirError::Unsafe:
         case link::RuntimeDirError::CannotCreate:
-            say(Trouble::UnsafeFolder,
+            Say(Trouble::UnsafeFolder,
                 "the runtime folder " + where.failedPath +
                     " is not safe to use (a link, another user's, or open to others); "
                     "not looking for a tower there");
             return Result::Failed;
     }
-    link::Connection connection = link::connectUnix(where.path);
+    link::Connection connection = link::ConnectUnix(where.path);
     if (connection.outcome == link::ConnectOutcome::NoListener) {
-        say(Trouble::NoTower, NoTowerMessage(where.path));
+        Say(Trouble::NoTower, NoTowerMessage(where.path));
         return Result::Undetected;
     }
     if (connection.outcome != link::ConnectOutcome::Connected) {
         if (connection.error == EAGAIN) {
-            say(Trouble::QueueFull, "the virtual tower on " + where.path +
+            Say(Trouble::QueueFull, "the virtual tower on " + where.path +
                                         " takes no more connections (its queue is full, it "
                                         "may be stopped or overrun)");
         } else {
-            say(Trouble::CannotConnect, "cannot connect to the virtual tower on " + where.path +
+            Say(Trouble::CannotConnect, "cannot connect to the virtual tower on " + where.path +
                                             ": " + std::strerror(connection.error));
         }
         return Result::Failed;
     }
     // Whatever another user runs on our socket path is not our tower, and must
     // not learn or answer our commands.
-    if (!link::peerIsUser(connection.fd.get(), ::getuid())) {
-        say(Trouble::OtherUser,
+    if (!link::PeerIsUser(connection.fd.get(), ::getuid())) {
+        Say(Trouble::OtherUser,
             "what listens on " + where.path + " runs as another user; not talking to it");
         return Result::Undetected;
     }
     fd_ = std::move(connection.fd);
     path_ = where.path;
-    const Result greeted = exchange(link::Request{link::Opcode::Hello, {}});
+    const Result greeted = Exchange(link::Request{link::Opcode::Hello, {}});
     if (greeted != Result::Ok) {
         fd_.reset();
         if (greeted == Result::Failed) {
-            say(Trouble::NotATower,
+            Say(Trouble::NotATower,
                 "what answers on " + path_ + " does not speak as a virtual tower");
         }
-        sayExchangeFailed(greeted);
+        SayExchangeFailed(greeted);
         // Whatever answered was not a tower willing to talk to us.
         return greeted == Result::Busy ? Result::Busy : Result::Failed;
     }
     return Result::Ok;
 }
 
-Result TowerSession::close() {
+Result TowerSession::Close() {
     const std::lock_guard lock(mutex_);
     if (!fd_.valid()) {
         return Result::NotOpen;
@@ -130,17 +130,17 @@ Result TowerSession::close() {
     return Result::Ok;
 }
 
-Result TowerSession::command(const link::Request& request) {
+Result TowerSession::Command(const link::Request& request) {
     const std::lock_guard lock(mutex_);
     if (!fd_.valid()) {
         return Result::NotOpen;
     }
-    const Result result = exchange(request);
-    sayExchangeFailed(result);
+    const Result result = Exchange(request);
+    SayExchangeFailed(result);
     return result;
 }
 
-void TowerSession::say(Trouble trouble, const std::string& message) {
+void TowerSession::Say(Trouble trouble, const std::string& message) {
     bool& said = said_[static_cast<std::size_t>(trouble)];
     if (!said) {
         said = true;
@@ -148,15 +148,15 @@ void TowerSession::say(Trouble trouble, const std::string& message) {
     }
 }
 
-void TowerSession::sayExchangeFailed(Result result) {
+void TowerSession::SayExchangeFailed(Result result) {
     switch (result) {
         case Result::Timeout:
-            say(Trouble::NoAnswer, "the virtual tower on " + path_ + " did not answer within " +
+            Say(Trouble::NoAnswer, "the virtual tower on " + path_ + " did not answer within " +
                                        std::to_string(kReplyTimeout.count()) +
                                        " ms (it may be stopped or hung)");
             break;
         case Result::Disconnected:
-            say(Trouble::WentAway, "the virtual tower on " + path_ +
+            Say(Trouble::WentAway, "the virtual tower on " + path_ +
                                        " closed the connection (it ended or was stopped)");
             break;
         default:
@@ -164,23 +164,23 @@ void TowerSession::sayExchangeFailed(Result result) {
     }
 }
 
-Result TowerSession::exchange(const link::Request& request) {
+Result TowerSession::Exchange(const link::Request& request) {
     const auto deadline = Clock::now() + kReplyTimeout;
-    link::Frame frame = link::encodeRequest(request);
-    IoResult io = sendFrame(fd_.get(), frame, deadline);
+    link::Frame frame = link::EncodeRequest(request);
+    IoResult io = SendFrame(fd_.get(), frame, deadline);
     if (io == IoResult::Ok) {
-        io = receiveFrame(fd_.get(), frame, deadline);
+        io = ReceiveFrame(fd_.get(), frame, deadline);
     }
     if (io != IoResult::Ok) {
         fd_.reset();
-        return fromIo(io);
+        return FromIo(io);
     }
-    const link::DecodedReply decoded = link::decodeReply(frame);
+    const link::DecodedReply decoded = link::DecodeReply(frame);
     if (decoded.error != link::DecodeError::None || decoded.reply.opcode != request.opcode) {
         fd_.reset();
         return Result::Failed;
     }
-    const Result result = fromStatus(decoded.reply.status);
+    const Result result = FromStatus(decoded.reply.status);
     if (result == Result::Busy || result == Result::Failed) {
         fd_.reset();
     }

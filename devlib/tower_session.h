@@ -9,10 +9,12 @@
 #include <string>
 
 #include "common/unique_fd.h"
-#include "devlib/result_codes.h"
+#include "device/result_codes.h"
 #include "link/tower_protocol.h"
 
 namespace qv::devlib {
+
+using Result = LibraryResult;
 
 // Long enough for a busy desktop to schedule the tower, short enough that a
 // hung tower never stalls the caller for long.
@@ -34,20 +36,20 @@ enum class Trouble {
 
 class TowerSession {
   public:
-    Result open();
-    Result close();
-    Result command(const link::Request& request);
+    Result Open();
+    Result Close();
+    Result Command(const link::Request& request);
 
   private:
     // Sends one request and reads its reply; drops the connection on any
     // transport failure so a late reply can never be taken for the next one.
-    Result exchange(const link::Request& request);
+    Result Exchange(const link::Request& request);
 
     // Says once per process, under the lock, what went wrong; a program that
     // retries must not fill its log.
-    void say(Trouble trouble, const std::string& message);
+    void Say(Trouble trouble, const std::string& message);
     // The same for a failed exchange with the tower on `path_`.
-    void sayExchangeFailed(Result result);
+    void SayExchangeFailed(Result result);
 
     std::mutex mutex_;
     UniqueFd fd_;
@@ -55,6 +57,6 @@ class TowerSession {
     std::array<bool, static_cast<std::size_t>(Trouble::Count)> said_{};
 };
 
-TowerSession& session();
+TowerSession& Session();
 
 }  // namespace qv::devlib

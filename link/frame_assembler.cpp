@@ -2,7 +2,7 @@
 
 namespace qv::link {
 
-std::size_t FrameAssembler::feed(std::span<const std::uint8_t> input,
+std::size_t FrameAssembler::Feed(std::span<const std::uint8_t> input,
                                  std::optional<DecodedRequest>& frame) {
     frame.reset();
     std::size_t used = 0;
@@ -25,7 +25,7 @@ std::size_t FrameAssembler::feed(std::span<const std::uint8_t> input,
         buffer_[count_++] = byte;
         if (count_ == kFrameSize) {
             count_ = 0;
-            frame = decodeRequest(buffer_);
+            frame = DecodeRequest(buffer_);
             return used;
         }
     }

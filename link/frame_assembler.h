@@ -18,11 +18,11 @@ class FrameAssembler {
     // Consumes bytes of `input` up to the end of the first complete frame and
     // returns how many it consumed; `frame` holds that frame (decoded, maybe
     // with an error) or is empty when the input ran out first.
-    std::size_t feed(std::span<const std::uint8_t> input, std::optional<DecodedRequest>& frame);
+    std::size_t Feed(std::span<const std::uint8_t> input, std::optional<DecodedRequest>& frame);
 
-    std::size_t buffered() const { return count_; }
+    std::size_t Buffered() const { return count_; }
     // Bytes skipped while looking for the magic, for the curious.
-    std::size_t discarded() const { return discarded_; }
+    std::size_t Discarded() const { return discarded_; }
 
   private:
     Frame buffer_{};

@@ -63,16 +63,16 @@ struct DecodedReply {
     Reply reply;
 };
 
-constexpr bool isKnownOpcode(std::uint8_t value) {
+constexpr bool IsKnownOpcode(std::uint8_t value) {
     return value >= static_cast<std::uint8_t>(Opcode::Hello) &&
            value <= static_cast<std::uint8_t>(Opcode::SetBuzzer);
 }
 
-constexpr bool isKnownStatus(std::uint8_t value) {
+constexpr bool IsKnownStatus(std::uint8_t value) {
     return value <= static_cast<std::uint8_t>(Status::NoSession);
 }
 
-constexpr Frame encodeRequest(const Request& request) {
+constexpr Frame EncodeRequest(const Request& request) {
     return {kMagic0,          kMagic1,
             kProtocolVersion, static_cast<std::uint8_t>(request.opcode),
             request.args[0],  request.args[1],
@@ -80,7 +80,7 @@ constexpr Frame encodeRequest(const Request& request) {
 }
 
 // The reply echoes the opcode so a client can tell it answers its own request.
-constexpr Frame encodeReply(const Reply& reply) {
+constexpr Frame EncodeReply(const Reply& reply) {
     return {kMagic0,
             kMagic1,
             kProtocolVersion,
@@ -92,7 +92,7 @@ constexpr Frame encodeReply(const Reply& reply) {
 }
 
 // Checks the header both frame kinds share.
-constexpr DecodeError checkHeader(std::span<const std::uint8_t> bytes) {
+constexpr DecodeError CheckHeader(std::span<const std::uint8_t> bytes) {
     if (bytes.size() != kFrameSize) {
         return DecodeError::BadLength;
     }
@@ -102,15 +102,15 @@ constexpr DecodeError checkHeader(std::span<const std::uint8_t> bytes) {
     if (bytes[2] != kProtocolVersion) {
         return DecodeError::BadVersion;
     }
-    if (!isKnownOpcode(bytes[3])) {
+    if (!IsKnownOpcode(bytes[3])) {
         return DecodeError::BadOpcode;
     }
     return DecodeError::None;
 }
 
-constexpr DecodedRequest decodeRequest(std::span<const std::uint8_t> bytes) {
+constexpr DecodedRequest DecodeRequest(std::span<const std::uint8_t> bytes) {
     DecodedRequest out;
-    out.error = checkHeader(bytes);
+    out.error = CheckHeader(bytes);
     if (out.error == DecodeError::BadLength || out.error == DecodeError::BadMagic) {
         return out;
     }
@@ -124,13 +124,13 @@ constexpr DecodedRequest decodeRequest(std::span<const std::uint8_t> bytes) {
 }
 
 // The trailing bytes are reserved and ignored, so later versions may use them.
-constexpr DecodedReply decodeReply(std::span<const std::uint8_t> bytes) {
+constexpr DecodedReply DecodeReply(std::span<const std::uint8_t> bytes) {
     DecodedReply out;
-    out.error = checkHeader(bytes);
+    out.error = CheckHeader(bytes);
     if (out.error != DecodeError::None) {
         return out;
     }
-    if (!isKnownStatus(bytes[4])) {
+    if (!IsKnownStatus(bytes[4])) {
         out.error = DecodeError::BadStatus;
         return out;
     }

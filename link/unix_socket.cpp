@@ -10,7 +10,7 @@
 
 namespace qv::link {
 
-Connection connectUnix(const std::string& path) {
+Connection ConnectUnix(const std::string& path) {
     Connection out;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -38,7 +38,7 @@ Connection connectUnix(const std::string& path) {
 
 namespace {
 
-std::optional<ucred> peerCredentials(int fd) {
+std::optional<ucred> PeerCredentials(int fd) {
     ucred credentials{};
     socklen_t size = sizeof(credentials);
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
@@ -50,13 +50,13 @@ std::optional<ucred> peerCredentials(int fd) {
 
 }  // namespace
 
-std::optional<uid_t> peerUid(int fd) {
-    const std::optional<ucred> credentials = peerCredentials(fd);
+std::optional<uid_t> PeerUid(int fd) {
+    const std::optional<ucred> credentials = PeerCredentials(fd);
     return credentials ? std::optional<uid_t>(credentials->uid) : std::nullopt;
 }
 
-std::optional<pid_t> peerPid(int fd) {
-    const std::optional<ucred> credentials = peerCredentials(fd);
+std::optional<pid_t> PeerPid(int fd) {
+    const std::optional<ucred> credentials = PeerCredentials(fd);
     // 0: the peer is in a pid namespace this process cannot see into.
     if (!credentials || credentials->pid <= 0) {
         return std::nullopt;
@@ -64,12 +64,12 @@ std::optional<pid_t> peerPid(int fd) {
     return credentials->pid;
 }
 
-bool peerIsUser(int fd, uid_t uid) {
-    const std::optional<uid_t> peer = peerUid(fd);
+bool PeerIsUser(int fd, uid_t uid) {
+    const std::optional<uid_t> peer = PeerUid(fd);
     return peer && *peer == uid;
 }
 
-ClaimOutcome claimSocketPath(const std::string& path) {
+ClaimOutcome ClaimSocketPath(const std::string& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {
         return errno == ENOENT ? ClaimOutcome::Free : ClaimOutcome::Failed;
@@ -77,7 +77,7 @@ ClaimOutcome claimSocketPath(const std::string& path) {
     if (!S_ISSOCK(info.st_mode)) {
         return ClaimOutcome::NotASocket;
     }
-    const Connection probe = connectUnix(path);
+    const Connection probe = ConnectUnix(path);
     if (probe.outcome == ConnectOutcome::Connected) {
         return ClaimOutcome::Live;
     }

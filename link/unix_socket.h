@@ -25,18 +25,18 @@ struct Connection {
 
 // Connects a non-blocking, close-on-exec socket. On a Unix socket connect()
 // completes at once or fails at once, so this never waits.
-Connection connectUnix(const std::string& path);
+Connection ConnectUnix(const std::string& path);
 
 // The user id of the process on the other end of a connected Unix socket, as
 // the kernel recorded it when the connection was made; empty when unknown.
-std::optional<uid_t> peerUid(int fd);
+std::optional<uid_t> PeerUid(int fd);
 
 // The process on the other end, as the kernel recorded it; empty when unknown.
-std::optional<pid_t> peerPid(int fd);
+std::optional<pid_t> PeerPid(int fd);
 
 // True when the other end runs as `uid`. A socket path can be reached by
 // others (a shared folder, a loose umask), so both ends check who they talk to.
-bool peerIsUser(int fd, uid_t uid);
+bool PeerIsUser(int fd, uid_t uid);
 
 enum class ClaimOutcome {
     Free,          // nothing at the path
@@ -48,6 +48,6 @@ enum class ClaimOutcome {
 
 // Makes the path ready to bind: a dead socket left by a crashed tower is
 // removed, but never one a running tower still answers on.
-ClaimOutcome claimSocketPath(const std::string& path);
+ClaimOutcome ClaimSocketPath(const std::string& path);
 
 }  // namespace qv::link

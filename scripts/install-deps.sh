@@ -14,13 +14,22 @@ run_packages=(
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-wayland
   qt6-multimedia-dev libfontconfig-dev
   libcli11-dev fonts-dejavu-core xvfb xauth
+  libmicrohttpd-dev nlohmann-json3-dev libmosquitto-dev
 )
 test_packages=(
   ccache clang-format clang-tidy libgtest-dev libgmock-dev libbenchmark-dev
   xdotool imagemagick x11-utils openbox weston python3 python3-xcffib python3-jsonschema jq
   desktop-file-utils appstream dpkg-dev file lintian time procps groff-base
-  iproute2 uidmap
+  iproute2 uidmap openssl mosquitto mosquitto-clients
 )
+# The web page's test drives Debian's chromium from Node; a machine that has its
+# own node (with its npm) keeps it.
+test_packages+=(chromium)
+if ! command -v node >/dev/null 2>&1; then
+  test_packages+=(nodejs npm)
+elif ! command -v npm >/dev/null 2>&1; then
+  test_packages+=(npm)
+fi
 case $mode in
   run) packages=("${run_packages[@]}") ;;
   test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;

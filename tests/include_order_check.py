@@ -12,7 +12,16 @@ import sys
 
 ORDER = ["common", "device", "link", "ui", "res", "settings", "config", "panel",
          "app", "control", "ctl", "serve", "devlib", "tower"]
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/', re.M)
+# Folders that are layered inside, from the bottom up; files directly in the
+# folder sit on top of all its layers.
+LAYERS = {"tower": ["model", "server", "sound", "window"]}
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/(?:([^"/]+)/)?', re.M)
+
+
+def layer_rank(folder, sub):
+    """A file's or include's place among its folder's layers."""
+    layers = LAYERS.get(folder, [])
+    return layers.index(sub) if sub in layers else len(layers)
 
 
 def main():
@@ -25,9 +34,13 @@ def main():
             if path.suffix not in (".h", ".cpp", ".c"):
                 continue
             checked += 1
-            for target in INCLUDE.findall(path.read_text(encoding="utf-8")):
+            parts = path.relative_to(root / folder).parts
+            own_layer = layer_rank(folder, parts[0] if len(parts) > 1 else None)
+            for target, sub in INCLUDE.findall(path.read_text(encoding="utf-8")):
                 if target in rank and rank[target] > rank[folder]:
                     wrong.append(f"{path.relative_to(root)} includes {target}/")
+                elif target == folder and layer_rank(folder, sub) > own_layer:
+                    wrong.append(f"{path.relative_to(root)} includes {target}/{sub + '/' if sub else ''}")
     for line in wrong:
         print(line, file=sys.stderr)
     if checked == 0:

@@ -25,7 +25,7 @@ using namespace qv::tower;
 
 // The windowed tower, at QV_WINDOW_PROGRAM from this program's folder, the
 // same way in the build tree and installed.
-int runWindowed(char** argv) {
+int RunWindowed(char** argv) {
     char self[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) {
@@ -46,22 +46,22 @@ int runWindowed(char** argv) {
 
 int main(int argc, char** argv) {
     qv::IgnoreFileSizeLimitSignal();
-    const TowerOptions options = parseTowerOptions(std::vector<std::string>(argv, argv + argc));
+    const TowerOptions options = ParseTowerOptions(std::vector<std::string>(argv, argv + argc));
     if (const std::optional<int> status = AnswerCommandLine(options)) {
         return *status;
     }
     if (!options.headless) {
-        return runWindowed(argv);
+        return RunWindowed(argv);
     }
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qvusb-virtual-tower"));
     TowerService service(options);
-    if (!service.start()) {
+    if (!service.Start()) {
         return 1;
     }
     // A signal quits the normal way, so the socket file is removed.
     const qv::SignalPipe quitOnSignal([] { QCoreApplication::quit(); });
-    service.announceReady();
+    service.AnnounceReady();
     return QCoreApplication::exec();
 }

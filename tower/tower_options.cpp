@@ -15,7 +15,7 @@ namespace {
 
 // Drops Qt's options (one or two dashes, "-style=x" or "-style x"), noting
 // the platform asked for.
-std::vector<std::string> withoutQtOptions(const std::vector<std::string>& args,
+std::vector<std::string> WithoutQtOptions(const std::vector<std::string>& args,
                                           std::string& platform) {
     std::vector<std::string> kept;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -52,7 +52,7 @@ constexpr int kMaxIdleSeconds = std::numeric_limits<int>::max() / 1000;
 constexpr int kMaxReadyFd = std::numeric_limits<int>::max();
 
 // Digits only (no sign, no spaces), within [low, high].
-bool wholeNumber(const QString& text, int low, int high, int& out) {
+bool WholeNumber(const QString& text, int low, int high, int& out) {
     bool ok = !text.isEmpty() &&
               std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     const qlonglong value = ok ? text.toLongLong(&ok) : 0;
@@ -65,7 +65,7 @@ bool wholeNumber(const QString& text, int low, int high, int& out) {
 
 }  // namespace
 
-TowerOptions parseTowerOptions(const std::vector<std::string>& args) {
+TowerOptions ParseTowerOptions(const std::vector<std::string>& args) {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, {});
@@ -85,7 +85,7 @@ TowerOptions parseTowerOptions(const std::vector<std::string>& args) {
 
     QStringList list;
     TowerOptions options;
-    for (const std::string& arg : withoutQtOptions(args, options.platform)) {
+    for (const std::string& arg : WithoutQtOptions(args, options.platform)) {
         list << QString::fromLocal8Bit(arg.c_str());
         // Qt takes paths as text: one that is not UTF-8 would name another
         // file. (The program's own name is not used.)
@@ -138,11 +138,11 @@ TowerOptions parseTowerOptions(const std::vector<std::string>& args) {
     } else if (parser.isSet(events) && options.events.empty()) {
         fail("--events needs a file name, or - for standard output");
     } else if (parser.isSet(readyFd) &&
-               !wholeNumber(parser.value(readyFd), 0, kMaxReadyFd, options.readyFd)) {
+               !WholeNumber(parser.value(readyFd), 0, kMaxReadyFd, options.readyFd)) {
         fail("--ready-fd needs a descriptor number, not '" + parser.value(readyFd).toStdString() +
              "'");
     } else if (parser.isSet(exitAfterIdle) &&
-               !wholeNumber(parser.value(exitAfterIdle), 1, kMaxIdleSeconds,
+               !WholeNumber(parser.value(exitAfterIdle), 1, kMaxIdleSeconds,
                             options.exitAfterIdleSeconds)) {
         fail("--exit-after-idle needs whole seconds from 1 to " + std::to_string(kMaxIdleSeconds) +
              ", not '" + parser.value(exitAfterIdle).toStdString() + "'");
@@ -150,7 +150,7 @@ TowerOptions parseTowerOptions(const std::vector<std::string>& args) {
     return options;
 }
 
-std::string towerHelpText() {
+std::string TowerHelpText() {
     return "Usage: qvusb-virtual-tower [options]\n"
            "Behaves as a USB signal tower for the QV-USB demo program: shows its lights\n"
            "and sounds its buzzer, serving the bundled device library over a socket.\n"
@@ -179,7 +179,7 @@ std::string towerHelpText() {
            "Qt's standard options, such as -platform or -style, are accepted too.\n";
 }
 
-std::string towerVersionText() {
+std::string TowerVersionText() {
     return "qvusb-virtual-tower " QV_VERSION "\n";
 }
 

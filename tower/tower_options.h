@@ -23,9 +23,9 @@ struct TowerOptions {
     int exitAfterIdleSeconds = 0;  // 0: never
 };
 
-TowerOptions parseTowerOptions(const std::vector<std::string>& args);
+TowerOptions ParseTowerOptions(const std::vector<std::string>& args);
 
-std::string towerHelpText();
-std::string towerVersionText();
+std::string TowerHelpText();
+std::string TowerVersionText();
 
 }  // namespace qv::tower

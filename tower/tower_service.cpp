@@ -28,12 +28,12 @@ namespace {
 
 constexpr std::size_t kMaxSocketPath = sizeof(sockaddr_un{}.sun_path) - 1;
 
-QString local(const std::string& text) {
+QString Local(const std::string& text) {
     return QString::fromLocal8Bit(text.c_str());
 }
 
 // "is 120 bytes long; ...", for a path that does not fit a socket address.
-QString tooLong(const QString& path) {
+QString TooLong(const QString& path) {
     return QStringLiteral("is %1 bytes long; a socket's path holds at most %2")
         .arg(path.toLocal8Bit().size())
         .arg(kMaxSocketPath);
@@ -41,26 +41,26 @@ QString tooLong(const QString& path) {
 
 // Where to listen, from --socket or the user's runtime folder; empty after
 // saying why.
-QString socketPathFrom(const TowerOptions& options) {
+QString SocketPathFrom(const TowerOptions& options) {
     if (!options.socketPath.empty()) {
-        return QFileInfo(local(options.socketPath)).absoluteFilePath();
+        return QFileInfo(Local(options.socketPath)).absoluteFilePath();
     }
     const link::RuntimeDir dir = link::DefaultRuntimeDir(true);
     link::ReportRefusedRuntimeDir(dir, "qvusb-virtual-tower");
     const link::RuntimeDir where = link::SocketPathIn(dir);
-    const QString concerned = local(where.failedPath);
+    const QString concerned = Local(where.failedPath);
     switch (where.error) {
         case link::RuntimeDirError::None:
             // Qt names sockets with text: a path that is not UTF-8 would be
             // bound somewhere else.
-            if (QFile::encodeName(local(where.path)).toStdString() != where.path) {
+            if (QFile::encodeName(Local(where.path)).toStdString() != where.path) {
                 Fail(
-                    QStringLiteral("the socket path %1 is not valid UTF-8").arg(local(where.path)));
+                    QStringLiteral("the socket path %1 is not valid UTF-8").arg(Local(where.path)));
                 return {};
             }
-            return local(where.path);
+            return Local(where.path);
         case link::RuntimeDirError::TooLong:
-            Fail(QStringLiteral("the socket path %1 %2").arg(concerned, tooLong(concerned)));
+            Fail(QStringLiteral("the socket path %1 %2").arg(concerned, TooLong(concerned)));
             break;
         case link::RuntimeDirError::Unsafe:
             Fail(QStringLiteral("the private folder %1 is not safe to use "
@@ -77,9 +77,9 @@ QString socketPathFrom(const TowerOptions& options) {
 
 // Why a socket cannot be bound at `path`, in words, before Qt tries and
 // says less; empty when nothing stands in the way that can be seen here.
-QString cannotBindReason(const QString& path) {
+QString CannotBindReason(const QString& path) {
     if (static_cast<std::size_t>(path.toLocal8Bit().size()) > kMaxSocketPath) {
-        return QStringLiteral("the path ") + tooLong(path);
+        return QStringLiteral("the path ") + TooLong(path);
     }
     const QString folder = QFileInfo(path).absolutePath();
     struct stat info {};
@@ -95,12 +95,12 @@ QString cannotBindReason(const QString& path) {
     return {};
 }
 
-bool claim(const QString& path) {
-    if (const QString reason = cannotBindReason(path); !reason.isEmpty()) {
+bool Claim(const QString& path) {
+    if (const QString reason = CannotBindReason(path); !reason.isEmpty()) {
         Fail(QStringLiteral("cannot listen on %1: %2").arg(path, reason));
         return false;
     }
-    switch (link::claimSocketPath(QFile::encodeName(path).toStdString())) {
+    switch (link::ClaimSocketPath(QFile::encodeName(path).toStdString())) {
         case link::ClaimOutcome::Free:
         case link::ClaimOutcome::StaleRemoved:
             return true;
@@ -119,7 +119,7 @@ bool claim(const QString& path) {
 }
 
 // Writes all of `text`, or gives up.
-bool writeAll(int fd, const std::string& text) {
+bool WriteAll(int fd, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -136,7 +136,7 @@ bool writeAll(int fd, const std::string& text) {
 
 // READY=1 to the service manager's socket, as sd_notify() sends it: a path,
 // or an abstract name after '@'. Nothing waits for an answer.
-void notifyServiceManager() {
+void NotifyServiceManager() {
     const char* where = std::getenv("NOTIFY_SOCKET");
     if (where == nullptr || (where[0] != '/' && where[0] != '@')) {
         return;
@@ -169,17 +169,17 @@ void Fail(const QString& message) {
 std::optional<int> AnswerCommandLine(const TowerOptions& options) {
     switch (options.action) {
         case TowerOptions::Action::Help:
-            std::fputs(towerHelpText().c_str(), stdout);
+            std::fputs(TowerHelpText().c_str(), stdout);
             return 0;
         case TowerOptions::Action::Version:
-            std::fputs(towerVersionText().c_str(), stdout);
+            std::fputs(TowerVersionText().c_str(), stdout);
             return 0;
         case TowerOptions::Action::Error:
             std::fprintf(stderr, "qvusb-virtual-tower: %s (see --help)\n", options.error.c_str());
             return 2;
         case TowerOptions::Action::PrintSocket: {
             // Launchers ask here, so that they and the tower follow one rule.
-            const QString path = socketPathFrom(options);
+            const QString path = SocketPathFrom(options);
             if (path.isEmpty()) {
                 return 1;
             }
@@ -208,39 +208,39 @@ TowerService::TowerService(const TowerOptions& options)
     idleExit_.setSingleShot(true);
     idleExit_.setTimerType(Qt::CoarseTimer);
     QObject::connect(&idleExit_, &QTimer::timeout, &idleExit_, [this] {
-        if (server_.idle()) {
+        if (server_.Idle()) {
             QCoreApplication::quit();
         }
     });
 }
 
-bool TowerService::start() {
-    path_ = socketPathFrom(options_);
-    if (path_.isEmpty() || !claim(path_)) {
+bool TowerService::Start() {
+    path_ = SocketPathFrom(options_);
+    if (path_.isEmpty() || !Claim(path_)) {
         return false;
     }
     if (!options_.events.empty()) {
         std::string error;
-        if (!events_.open(options_.events, error)) {
+        if (!events_.Open(options_.events, error)) {
             Fail(QStringLiteral("cannot write the event record %1: %2")
-                     .arg(local(options_.events), local(error)));
+                     .arg(Local(options_.events), Local(error)));
             return false;
         }
     }
     QString error;
-    if (!server_.listen(path_, error)) {
+    if (!server_.Listen(path_, error)) {
         Fail(QStringLiteral("cannot listen on %1: %2").arg(path_, error));
         return false;
     }
     return true;
 }
 
-void TowerService::announceReady() {
+void TowerService::AnnounceReady() {
     const std::string path = QFile::encodeName(path_).toStdString();
-    log_.line("listening " + path);
-    events_.listening(path);
+    log_.Line("listening " + path);
+    events_.Listening(path);
     if (options_.readyFd >= 0) {
-        if (!writeAll(options_.readyFd, path + '\n')) {
+        if (!WriteAll(options_.readyFd, path + '\n')) {
             Fail(QStringLiteral("cannot write to --ready-fd %1: %2")
                      .arg(options_.readyFd)
                      .arg(QString::fromLocal8Bit(std::strerror(errno))));
@@ -251,19 +251,19 @@ void TowerService::announceReady() {
             ::close(options_.readyFd);
         }
     }
-    notifyServiceManager();
+    NotifyServiceManager();
     if (options_.exitAfterIdleSeconds > 0) {
         idleExit_.setInterval(options_.exitAfterIdleSeconds * 1000);
-        QObject::connect(&server_, &TowerServer::activityChanged, &idleExit_,
-                         [this] { onActivityChanged(); });
-        onActivityChanged();
+        QObject::connect(&server_, &TowerServer::ActivityChanged, &idleExit_,
+                         [this] { OnActivityChanged(); });
+        OnActivityChanged();
     }
 }
 
 // The idle time starts afresh whenever the last connection ends or a counted
 // buzz runs out.
-void TowerService::onActivityChanged() {
-    if (!server_.idle()) {
+void TowerService::OnActivityChanged() {
+    if (!server_.Idle()) {
         idleExit_.stop();
     } else if (!idleExit_.isActive()) {
         idleExit_.start();

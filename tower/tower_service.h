@@ -9,10 +9,10 @@
 
 #include <optional>
 
-#include "tower/tower_events.h"
-#include "tower/tower_log.h"
+#include "tower/server/tower_events.h"
+#include "tower/server/tower_log.h"
+#include "tower/server/tower_server.h"
 #include "tower/tower_options.h"
-#include "tower/tower_server.h"
 
 namespace qv::tower {
 
@@ -29,16 +29,16 @@ class TowerService {
 
     // Finds and claims the socket's path, opens the event record and
     // listens; false after saying why on stderr.
-    bool start();
+    bool Start();
     // Tells that connections are accepted: the --log line, the event, the
     // --ready-fd line and READY=1 to the service manager. Arms the idle exit.
-    void announceReady();
+    void AnnounceReady();
 
-    TowerServer& server() { return server_; }
-    const QString& socketPath() const { return path_; }
+    TowerServer& Server() { return server_; }
+    const QString& SocketPath() const { return path_; }
 
   private:
-    void onActivityChanged();
+    void OnActivityChanged();
 
     const TowerOptions& options_;
     TowerLog log_;

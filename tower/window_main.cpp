@@ -14,12 +14,13 @@
 #include "common/file_size_limit.h"
 #include "common/qt_options.h"
 #include "common/signal_pipe.h"
-#include "tower/buzzer_sound.h"
-#include "tower/sound_output.h"
+#include "tower/sound/buzzer_sound.h"
+#include "tower/sound/device_sound_output.h"
+#include "tower/sound/file_sound_output.h"
 #include "tower/tower_options.h"
 #include "tower/tower_service.h"
-#include "tower/tower_settings.h"
-#include "tower/tower_window.h"
+#include "tower/window/tower_settings.h"
+#include "tower/window/tower_window.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ constexpr std::array<std::u16string_view, 2> kQuietRemarks{
 
 QtMessageHandler qtDefaultHandler = nullptr;
 
-void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     const bool quiet =
         type == QtWarningMsg && std::find(kQuietRemarks.begin(), kQuietRemarks.end(),
                                           QStringView(message)) != kQuietRemarks.end();
@@ -51,7 +52,7 @@ void quietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
 int main(int argc, char** argv) {
     qv::IgnoreFileSizeLimitSignal();
     // The command line first: --help, --version and mistakes need no display.
-    const TowerOptions options = parseTowerOptions(std::vector<std::string>(argv, argv + argc));
+    const TowerOptions options = ParseTowerOptions(std::vector<std::string>(argv, argv + argc));
     if (const std::optional<int> status = AnswerCommandLine(options)) {
         return *status;
     }
@@ -67,14 +68,14 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
         qputenv("QT_XCB_NO_MITSHM", "1");
     }
-    qtDefaultHandler = qInstallMessageHandler(quietHandler);
+    qtDefaultHandler = qInstallMessageHandler(QuietHandler);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qvusb-virtual-tower"));
     QApplication::setApplicationDisplayName(QStringLiteral("QV-USB Virtual Tower"));
     QApplication::setDesktopFileName(QStringLiteral("qvusb-virtual-tower"));
 
     TowerService service(options);
-    if (!service.start()) {
+    if (!service.Start()) {
         return 1;
     }
 
@@ -82,9 +83,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<SoundOutput> output;
     if (!options.audioOut.empty()) {
         auto file = std::make_unique<FileSoundOutput>(QString::fromStdString(options.audioOut));
-        if (!file->error().isEmpty()) {
+        if (!file->Error().isEmpty()) {
             Fail(QStringLiteral("cannot write %1: %2")
-                     .arg(QString::fromStdString(options.audioOut), file->error()));
+                     .arg(QString::fromStdString(options.audioOut), file->Error()));
             return 1;
         }
         output = std::move(file);
@@ -96,15 +97,15 @@ int main(int argc, char** argv) {
     // sound file closed.
     const qv::SignalPipe quitOnSignal([] { QCoreApplication::quit(); });
     TowerSettings settings;
-    const bool soundOn = !options.mute && settings.soundOn();
-    BuzzerSound sound(service.server(), std::move(output));
-    sound.setMuted(!soundOn);
-    TowerWindow window(service.server(), service.socketPath(), sound, settings, soundOn);
-    window.placeOnScreen();
+    const bool soundOn = !options.mute && settings.SoundOn();
+    BuzzerSound sound(service.Server(), std::move(output));
+    sound.SetMuted(!soundOn);
+    TowerWindow window(service.Server(), service.SocketPath(), sound, settings, soundOn);
+    window.PlaceOnScreen();
     window.show();
-    service.announceReady();
+    service.AnnounceReady();
     const int status = QApplication::exec();
-    window.rememberPlace();
+    window.RememberPlace();
     // A recording that lost sound (a full disk, a file size limit) is a failure.
-    return sound.finish() ? status : 1;
+    return sound.Finish() ? status : 1;
 }

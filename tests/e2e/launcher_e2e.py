@@ -29,7 +29,7 @@ DEMO = os.path.join(BIN, "qvusb-demo")
 CTL = os.path.join(BIN, "qvusb-ctl")
 SOCKET_NAME = "qvusb-virtual-tower.sock"
 LIB_NAME = "libUSB_ZEM_Tower.so"
-WORKERS = 4
+WORKERS = 3
 
 
 class Case:
@@ -137,9 +137,19 @@ def launch_and_talk(case, socket_path, cwd=None, **extra):
                  or launcher.poll() is not None, 60, "the demo talking to a tower")
     except Failure:
         pass
-    talking = demo_talks_to_a_tower(case.runtime, socket_path)
+    talking = talks_again(case, socket_path)
     finish(case, [launcher])
     return talking
+
+
+def talks_again(case, socket_path):
+    """The demo opens the device twice as it starts, on a new connection each
+    time, so one look may fall between the two: this one looks for a while."""
+    try:
+        return wait_for(lambda: demo_talks_to_a_tower(case.runtime, socket_path), 5,
+                        "the demo talking to a tower")
+    except Failure:
+        return False
 
 
 def in_parallel(what, cases):
@@ -238,7 +248,7 @@ def test_a_refused_runtime_folder_is_refused_by_the_launcher_too():
         socket_path = "/tmp/qvusb-0/" + SOCKET_NAME
         wait_for(lambda: demo_talks_to_a_tower(case.runtime, socket_path)
                  or launcher.poll() is not None, 60, "the demo talking to a tower")
-        check(demo_talks_to_a_tower(case.runtime, socket_path), "the demo found no tower")
+        check(talks_again(case, socket_path), "the demo found no tower")
         finish(case, [launcher])
     finally:
         case.close()

@@ -13,7 +13,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Request randomRequest(std::mt19937& rng) {
+Request RandomRequest(std::mt19937& rng) {
     std::uniform_int_distribution<int> opcode(1, 4);
     std::uniform_int_distribution<int> byte(0, 255);
     Request r{static_cast<Opcode>(opcode(rng)), {}};
@@ -26,21 +26,21 @@ Request randomRequest(std::mt19937& rng) {
 TEST(Protocol, RequestsAndRepliesSurviveEncoding) {
     std::mt19937 rng(7);
     for (int i = 0; i < 1000; ++i) {
-        const Request request = randomRequest(rng);
-        const DecodedRequest decoded = decodeRequest(encodeRequest(request));
+        const Request request = RandomRequest(rng);
+        const DecodedRequest decoded = DecodeRequest(EncodeRequest(request));
         ASSERT_EQ(decoded.error, DecodeError::None);
         EXPECT_EQ(decoded.request, request);
     }
     for (std::uint8_t status = 0; status <= 4; ++status) {
         const Reply reply{Opcode::SetBuzzer, static_cast<Status>(status)};
-        const DecodedReply decoded = decodeReply(encodeReply(reply));
+        const DecodedReply decoded = DecodeReply(EncodeReply(reply));
         ASSERT_EQ(decoded.error, DecodeError::None);
         EXPECT_EQ(decoded.reply, reply);
     }
 }
 
 TEST(Protocol, DecodingRejectsForeignFrames) {
-    const Frame good = encodeRequest(Request{Opcode::SetLight, {10, 1, 0, 0}});
+    const Frame good = EncodeRequest(Request{Opcode::SetLight, {10, 1, 0, 0}});
     struct Case {
         const char* what;
         Bytes bytes;
@@ -70,16 +70,16 @@ TEST(Protocol, DecodingRejectsForeignFrames) {
         {"opcode 255", with(3, 255), DecodeError::BadOpcode},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(decodeRequest(c.bytes).error, c.expected) << c.what;
-        EXPECT_EQ(decodeReply(c.bytes).error, c.expected) << c.what;
+        EXPECT_EQ(DecodeRequest(c.bytes).error, c.expected) << c.what;
+        EXPECT_EQ(DecodeReply(c.bytes).error, c.expected) << c.what;
     }
     Bytes badStatus(good.begin(), good.end());
     badStatus[4] = 5;
-    EXPECT_EQ(decodeReply(badStatus).error, DecodeError::BadStatus);
+    EXPECT_EQ(DecodeReply(badStatus).error, DecodeError::BadStatus);
 }
 
 // Feeds `stream` in random pieces and collects every frame that comes out.
-std::vector<DecodedRequest> reassemble(FrameAssembler& assembler, const Bytes& stream,
+std::vector<DecodedRequest> Reassemble(FrameAssembler& assembler, const Bytes& stream,
                                        std::mt19937& rng, int maxPiece) {
     std::uniform_int_distribution<int> piece(0, maxPiece);
     std::vector<DecodedRequest> frames;
@@ -90,13 +90,13 @@ std::vector<DecodedRequest> reassemble(FrameAssembler& assembler, const Bytes& s
         at += size;
         std::optional<DecodedRequest> frame;
         while (!rest.empty()) {
-            const std::size_t used = assembler.feed(rest, frame);
+            const std::size_t used = assembler.Feed(rest, frame);
             EXPECT_GT(used, 0u);
             rest = rest.subspan(used);
             if (frame) {
                 frames.push_back(*frame);
             }
-            EXPECT_LT(assembler.buffered(), kFrameSize);
+            EXPECT_LT(assembler.Buffered(), kFrameSize);
         }
     }
     return frames;
@@ -116,28 +116,28 @@ TEST(FrameAssembler, FindsEveryFrameBetweenGarbageInAnyPieces) {
                 auto b = static_cast<std::uint8_t>(byte(rng));
                 stream.push_back(b == kMagic0 ? std::uint8_t{0} : b);
             }
-            sent.push_back(randomRequest(rng));
-            const Frame f = encodeRequest(sent.back());
+            sent.push_back(RandomRequest(rng));
+            const Frame f = EncodeRequest(sent.back());
             stream.insert(stream.end(), f.begin(), f.end());
         }
         FrameAssembler assembler;
-        const auto frames = reassemble(assembler, stream, rng, maxPiece);
+        const auto frames = Reassemble(assembler, stream, rng, maxPiece);
         ASSERT_EQ(frames.size(), sent.size()) << "pieces up to " << maxPiece;
         for (std::size_t i = 0; i < sent.size(); ++i) {
             EXPECT_EQ(frames[i].error, DecodeError::None);
             EXPECT_EQ(frames[i].request, sent[i]);
         }
-        EXPECT_EQ(assembler.buffered(), 0u);
+        EXPECT_EQ(assembler.Buffered(), 0u);
     }
 }
 
 TEST(FrameAssembler, ResynchronisesAfterAStrayMagicByte) {
     FrameAssembler assembler;
-    const Frame f = encodeRequest(Request{Opcode::Reset, {}});
+    const Frame f = EncodeRequest(Request{Opcode::Reset, {}});
     Bytes stream{'Q', 'x', 'Q', 'Q'};
     stream.insert(stream.end(), f.begin(), f.end());
     std::mt19937 rng(1);
-    const auto frames = reassemble(assembler, stream, rng, 1);
+    const auto frames = Reassemble(assembler, stream, rng, 1);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].request.opcode, Opcode::Reset);
 }
@@ -146,7 +146,7 @@ TEST(FrameAssembler, ReportsBadFramesAfterTheMagicWithTheirOpcode) {
     FrameAssembler assembler;
     const Bytes stream{'Q', 'V', 9, 3, 0, 0, 0, 0, 'Q', 'V', 1, 77, 0, 0, 0, 0};
     std::mt19937 rng(1);
-    const auto frames = reassemble(assembler, stream, rng, 5);
+    const auto frames = Reassemble(assembler, stream, rng, 5);
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[0].error, DecodeError::BadVersion);
     EXPECT_EQ(static_cast<int>(frames[0].request.opcode), 3);
@@ -176,7 +176,7 @@ TEST(FrameAssembler, FuzzedInputNeverBreaksItsBounds) {
         std::span<const std::uint8_t> rest(chunk);
         std::optional<DecodedRequest> frame;
         while (!rest.empty()) {
-            const std::size_t used = assembler.feed(rest, frame);
+            const std::size_t used = assembler.Feed(rest, frame);
             ASSERT_GT(used, 0u);
             ASSERT_LE(used, rest.size());
             rest = rest.subspan(used);
@@ -184,14 +184,14 @@ TEST(FrameAssembler, FuzzedInputNeverBreaksItsBounds) {
             if (frame) {
                 ++frames;
                 if (frame->error == DecodeError::None) {
-                    ASSERT_EQ(decodeRequest(encodeRequest(frame->request)).request, frame->request);
+                    ASSERT_EQ(DecodeRequest(EncodeRequest(frame->request)).request, frame->request);
                 }
             }
-            ASSERT_LT(assembler.buffered(), kFrameSize);
+            ASSERT_LT(assembler.Buffered(), kFrameSize);
         }
     }
     // Every byte is either part of a frame, skipped, or still buffered.
-    EXPECT_EQ(fed, frames * kFrameSize + assembler.discarded() + assembler.buffered());
+    EXPECT_EQ(fed, frames * kFrameSize + assembler.Discarded() + assembler.Buffered());
     EXPECT_GT(frames, 0u);
 }
 

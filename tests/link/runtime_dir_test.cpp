@@ -24,8 +24,8 @@ class RuntimePath : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(root_); }
 
-    std::string privateDir() const { return root_ + "/qvusb-" + std::to_string(::getuid()); }
-    RuntimeDir resolve(const char* xdg, bool create) const {
+    std::string PrivateDir() const { return root_ + "/qvusb-" + std::to_string(::getuid()); }
+    RuntimeDir Resolve(const char* xdg, bool create) const {
         return SocketPathIn(ResolveRuntimeDir(xdg, root_, ::getuid(), create));
     }
 
@@ -35,11 +35,11 @@ class RuntimePath : public ::testing::Test {
 TEST_F(RuntimePath, UsesAPrivateXdgRuntimeDirAsIs) {
     const std::string xdg = root_ + "/run-user";
     ASSERT_EQ(::mkdir(xdg.c_str(), 0700), 0);
-    const RuntimeDir p = resolve(xdg.c_str(), true);
+    const RuntimeDir p = Resolve(xdg.c_str(), true);
     EXPECT_EQ(p.error, RuntimeDirError::None);
     EXPECT_EQ(p.path, xdg + "/qvusb-virtual-tower.sock");
     EXPECT_EQ(p.refused, "");
-    EXPECT_FALSE(fs::exists(privateDir()));
+    EXPECT_FALSE(fs::exists(PrivateDir()));
 }
 
 // Another user could hold our lock or answer on our socket in a folder they
@@ -75,9 +75,9 @@ TEST_F(RuntimePath, RefusesAnXdgRuntimeDirOthersCanReach) {
             fs::remove_all(xdg);
             continue;
         }
-        const RuntimeDir p = resolve(xdg.c_str(), true);
+        const RuntimeDir p = Resolve(xdg.c_str(), true);
         EXPECT_EQ(p.error, RuntimeDirError::None);
-        EXPECT_EQ(p.path, privateDir() + "/qvusb-virtual-tower.sock");
+        EXPECT_EQ(p.path, PrivateDir() + "/qvusb-virtual-tower.sock");
         EXPECT_EQ(p.refused, xdg);
         fs::remove_all(xdg);
     }
@@ -93,21 +93,21 @@ TEST_F(RuntimePath, SaysOnceThatTheXdgRuntimeDirWasRefused) {
     ReportRefusedRuntimeDir(dir, "prog");
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(said, "prog: XDG_RUNTIME_DIR " + shared +
-                        " is not a private folder of this user; using " + privateDir() +
+                        " is not a private folder of this user; using " + PrivateDir() +
                         " instead\n");
 }
 
 TEST_F(RuntimePath, FallsBackToAPrivateDirectoryItCreates) {
     for (const char* xdg : {static_cast<const char*>(nullptr), "", "relative/dir"}) {
-        EXPECT_EQ(resolve(xdg, false).error, RuntimeDirError::Missing);
+        EXPECT_EQ(Resolve(xdg, false).error, RuntimeDirError::Missing);
     }
-    const RuntimeDir made = resolve(nullptr, true);
+    const RuntimeDir made = Resolve(nullptr, true);
     ASSERT_EQ(made.error, RuntimeDirError::None);
-    EXPECT_EQ(made.path, privateDir() + "/qvusb-virtual-tower.sock");
+    EXPECT_EQ(made.path, PrivateDir() + "/qvusb-virtual-tower.sock");
     struct stat info {};
-    ASSERT_EQ(::lstat(privateDir().c_str(), &info), 0);
+    ASSERT_EQ(::lstat(PrivateDir().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
-    EXPECT_EQ(resolve("relative/dir", false).path, made.path);
+    EXPECT_EQ(Resolve("relative/dir", false).path, made.path);
 }
 
 TEST_F(RuntimePath, RefusesADirectoryThatIsNotPrivate) {
@@ -119,19 +119,19 @@ TEST_F(RuntimePath, RefusesADirectoryThatIsNotPrivate) {
         std::function<void()> prepare;
     };
     const std::vector<Case> cases{
-        {"symlink", [&] { fs::create_symlink(target, privateDir()); }},
+        {"symlink", [&] { fs::create_symlink(target, PrivateDir()); }},
         {"open to others",
          [&] {
-             ::mkdir(privateDir().c_str(), 0755);
-             ::chmod(privateDir().c_str(), 0755);
+             ::mkdir(PrivateDir().c_str(), 0755);
+             ::chmod(PrivateDir().c_str(), 0755);
          }},
-        {"a plain file", [&] { std::ofstream(privateDir()) << "x"; }},
+        {"a plain file", [&] { std::ofstream(PrivateDir()) << "x"; }},
     };
     for (const Case& c : cases) {
         c.prepare();
-        EXPECT_EQ(resolve(nullptr, false).error, RuntimeDirError::Unsafe) << c.what;
-        EXPECT_EQ(resolve(nullptr, true).error, RuntimeDirError::Unsafe) << c.what;
-        fs::remove(privateDir());
+        EXPECT_EQ(Resolve(nullptr, false).error, RuntimeDirError::Unsafe) << c.what;
+        EXPECT_EQ(Resolve(nullptr, true).error, RuntimeDirError::Unsafe) << c.what;
+        fs::remove(PrivateDir());
     }
     // Someone else's directory: ours, looked at on behalf of another user.
     const uid_t other = ::getuid() + 4242;
@@ -144,7 +144,7 @@ TEST_F(RuntimePath, RefusesADirectoryThatIsNotPrivate) {
 TEST_F(RuntimePath, RefusesAPathTooLongForASocket) {
     const std::string longDir = root_ + "/" + std::string(120, 'd');
     ASSERT_EQ(::mkdir(longDir.c_str(), 0700), 0);
-    EXPECT_EQ(resolve(longDir.c_str(), false).error, RuntimeDirError::TooLong);
+    EXPECT_EQ(Resolve(longDir.c_str(), false).error, RuntimeDirError::TooLong);
 }
 
 }  // namespace

@@ -150,6 +150,16 @@ check "the unpacked qvusb-ctl says its version" \
 check "the unpacked qvusb-ctl finds its library and reports no tower" \
     sh -c 'd=$(mktemp -d) && out=$(env -u LD_LIBRARY_PATH XDG_RUNTIME_DIR="$d" "$0" status); s=$?; rm -rf "$d"; [ "$out" = Undetected ] && [ $s -eq 1 ]' "$ctl"
 
+echo "== qvusb-serve"
+serve=$root/usr/bin/qvusb-serve
+check "usr/bin/qvusb-serve is there and stripped" sh -c 'test -x "$0" && file -b "$0" | grep ", stripped"' "$serve"
+check "qvusb-serve links no Qt" sh -c '! readelf -d "$0" | grep -i "NEEDED.*qt"' "$serve"
+check "qvusb-serve's manual page is in man1" gzip -t "$root/usr/share/man/man1/qvusb-serve.1.gz"
+check "qvusb-serve's user unit starts the installed program" \
+    grep -qx "ExecStart=/usr/bin/qvusb-serve" "$root/usr/lib/systemd/user/qvusb-serve.service"
+check "the unpacked qvusb-serve says its version" \
+    sh -c '[ "$(env -u LD_LIBRARY_PATH "$0" --version)" = "qvusb-serve 1.0.0" ]' "$serve"
+
 echo "== the unpacked programs on Xvfb, without LD_LIBRARY_PATH"
 if env -u LD_LIBRARY_PATH python3 "$here/package_e2e.py" "$root"; then
     pass "the unpacked demo drives the unpacked tower"

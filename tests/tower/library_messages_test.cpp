@@ -40,7 +40,7 @@ TEST(LibraryMessageChild, DISABLED_LosesTheTowerMidRun) {
     EXPECT_LT(SLT_SetLight(10, 0), 0);
 }
 
-void expectOneLine(const ChildRun& run, const std::vector<std::string>& words) {
+void ExpectOneLine(const ChildRun& run, const std::vector<std::string>& words) {
     EXPECT_EQ(run.status, 0) << run.stderrText;
     EXPECT_EQ(run.stderrText.find('\n'), run.stderrText.size() - 1) << run.stderrText;
     for (const std::string& word : words) {
@@ -52,21 +52,21 @@ void expectOneLine(const ChildRun& run, const std::vector<std::string>& words) {
 TEST(LibraryMessages, AStoppedTowerDidNotAnswer) {
     const RuntimeDir runtime;
     TowerProcess tower;
-    ASSERT_TRUE(tower.waitUntilListening());
-    tower.signal(SIGSTOP);
-    const ChildRun run = runDisabledTest("LibraryMessageChild", "OpensTwiceAndFails");
-    tower.signal(SIGCONT);
-    expectOneLine(run, {runtime.socketPath(), "did not answer within 500 ms"});
+    ASSERT_TRUE(tower.WaitUntilListening());
+    tower.Signal(SIGSTOP);
+    const ChildRun run = RunDisabledTest("LibraryMessageChild", "OpensTwiceAndFails");
+    tower.Signal(SIGCONT);
+    ExpectOneLine(run, {runtime.SocketPath(), "did not answer within 500 ms"});
 }
 
 TEST(LibraryMessages, ATowerKilledMidRunClosedTheConnection) {
     const RuntimeDir runtime;
     TowerProcess tower;
-    ASSERT_TRUE(tower.waitUntilListening());
-    ::setenv("QV_TEST_TOWER_PID", std::to_string(tower.pid()).c_str(), 1);
-    const ChildRun run = runDisabledTest("LibraryMessageChild", "LosesTheTowerMidRun");
+    ASSERT_TRUE(tower.WaitUntilListening());
+    ::setenv("QV_TEST_TOWER_PID", std::to_string(tower.Pid()).c_str(), 1);
+    const ChildRun run = RunDisabledTest("LibraryMessageChild", "LosesTheTowerMidRun");
     ::unsetenv("QV_TEST_TOWER_PID");
-    expectOneLine(run, {runtime.socketPath(), "closed the connection"});
+    ExpectOneLine(run, {runtime.SocketPath(), "closed the connection"});
 }
 
 TEST(LibraryMessages, AFullListenQueueTakesNoMoreConnections) {
@@ -75,7 +75,7 @@ TEST(LibraryMessages, AFullListenQueueTakesNoMoreConnections) {
     UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const std::string path = runtime.socketPath();
+    const std::string path = runtime.SocketPath();
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     ASSERT_EQ(::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)),
               0);
@@ -91,19 +91,19 @@ TEST(LibraryMessages, AFullListenQueueTakesNoMoreConnections) {
         queued.push_back(std::move(client));
     }
     ASSERT_LT(queued.size(), 64u) << "the queue never filled";
-    const ChildRun run = runDisabledTest("LibraryMessageChild", "OpensTwiceAndFails");
-    expectOneLine(run, {path, "takes no more connections"});
+    const ChildRun run = RunDisabledTest("LibraryMessageChild", "OpensTwiceAndFails");
+    ExpectOneLine(run, {path, "takes no more connections"});
 }
 
 TEST(LibraryMessages, ASocketPathTooLongIsNamed) {
     const RuntimeDir runtime;
-    const std::string deep = runtime.path() + "/" + std::string(100, 'd');
+    const std::string deep = runtime.Path() + "/" + std::string(100, 'd');
     ASSERT_TRUE(std::filesystem::create_directory(deep));
     ASSERT_EQ(::chmod(deep.c_str(), 0700), 0);
     ::setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
-    const ChildRun run = runDisabledTest("LibraryMessageChild", "OpensTwiceAndFails");
-    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-    expectOneLine(run, {deep + "/qvusb-virtual-tower.sock", "too long"});
+    const ChildRun run = RunDisabledTest("LibraryMessageChild", "OpensTwiceAndFails");
+    ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    ExpectOneLine(run, {deep + "/qvusb-virtual-tower.sock", "too long"});
 }
 
 bool WriteFile(const char* path, const std::string& text) {
@@ -131,12 +131,12 @@ bool WithAnOpenFallbackFolder() {
 
 TEST(LibraryMessages, AFallbackFolderOpenToOthersIsNamed) {
     const ChildRun run =
-        runDisabledTest("LibraryMessageChild", "OpensTwiceAndFails", WithAnOpenFallbackFolder);
+        RunDisabledTest("LibraryMessageChild", "OpensTwiceAndFails", WithAnOpenFallbackFolder);
     if (run.status == kCouldNotPrepare) {
         GTEST_SKIP() << "cannot make a user and mount namespace here (unshare: "
                      << "user namespaces disabled?), so no private /tmp to plant a folder in";
     }
-    expectOneLine(run, {"/tmp/qvusb-0", "not safe to use"});
+    ExpectOneLine(run, {"/tmp/qvusb-0", "not safe to use"});
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ using link::Opcode;
 using link::Request;
 using link::Status;
 
-std::chrono::milliseconds since(Clock::time_point start) {
+std::chrono::milliseconds Since(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
 }
 
@@ -36,13 +36,13 @@ class LibraryAndTower : public ::testing::Test {
     void TearDown() override { SLT_Close(); }
 
     // Starts a tower in this test's runtime directory.
-    TowerProcess& startTower() {
+    TowerProcess& StartTower() {
         tower_ = std::make_unique<TowerProcess>();
-        EXPECT_TRUE(tower_->waitUntilListening());
+        EXPECT_TRUE(tower_->WaitUntilListening());
         return *tower_;
     }
-    void expectLog(const std::string& line) {
-        EXPECT_EQ(tower_->nextLine().value_or("<nothing>"), line);
+    void ExpectLog(const std::string& line) {
+        EXPECT_EQ(tower_->NextLine().value_or("<nothing>"), line);
     }
 
     RuntimeDir runtime_;
@@ -50,15 +50,15 @@ class LibraryAndTower : public ::testing::Test {
 };
 
 TEST_F(LibraryAndTower, OpensAndClosesARunningTower) {
-    startTower();
+    StartTower();
     ASSERT_EQ(SLT_Open(), 0);
-    expectLog("client connected");
+    ExpectLog("client connected");
     // Opening again replaces the connection rather than tripping over it.
     ASSERT_EQ(SLT_Open(), 0);
-    expectLog("client disconnected");
-    expectLog("client connected");
+    ExpectLog("client disconnected");
+    ExpectLog("client connected");
     EXPECT_EQ(SLT_Close(), 0);
-    expectLog("client disconnected");
+    ExpectLog("client disconnected");
     EXPECT_LT(SLT_Close(), 0);
 }
 
@@ -72,7 +72,7 @@ TEST_F(LibraryAndTower, WithoutATowerOpenIsUndetectedAndCommandsFail) {
     UniqueFd stale(::socket(AF_UNIX, SOCK_STREAM, 0));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const std::string path = runtime_.socketPath();
+    const std::string path = runtime_.SocketPath();
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     ASSERT_EQ(::bind(stale.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
     stale.reset();
@@ -80,42 +80,42 @@ TEST_F(LibraryAndTower, WithoutATowerOpenIsUndetectedAndCommandsFail) {
 }
 
 TEST_F(LibraryAndTower, ABusyTowerAnswersMinusTwo) {
-    startTower();
+    StartTower();
     {
         // Someone else holds the tower: the library is turned away.
-        RawClient other(runtime_.socketPath());
-        ASSERT_TRUE(other.send(Request{Opcode::Hello, {}}));
-        ASSERT_EQ(other.reply().value_or(link::Reply{Opcode::Hello, Status::BadFrame}).status,
+        RawClient other(runtime_.SocketPath());
+        ASSERT_TRUE(other.Send(Request{Opcode::Hello, {}}));
+        ASSERT_EQ(other.Reply().value_or(link::Reply{Opcode::Hello, Status::BadFrame}).status,
                   Status::Ok);
-        expectLog("client connected");
+        ExpectLog("client connected");
         EXPECT_EQ(SLT_Open(), -2);
-        expectLog("client busy-rejected");
+        ExpectLog("client busy-rejected");
         EXPECT_LT(SLT_SetLight(10, 1), 0);
     }
-    expectLog("client disconnected");
+    ExpectLog("client disconnected");
 
     // The library holds it: a second client is told "busy" and let go.
     ASSERT_EQ(SLT_Open(), 0);
-    expectLog("client connected");
-    RawClient second(runtime_.socketPath());
-    ASSERT_TRUE(second.send(Request{Opcode::Hello, {}}));
-    const auto answer = second.reply();
+    ExpectLog("client connected");
+    RawClient second(runtime_.SocketPath());
+    ASSERT_TRUE(second.Send(Request{Opcode::Hello, {}}));
+    const auto answer = second.Reply();
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, Status::Busy);
-    EXPECT_TRUE(second.closedByPeer());
-    expectLog("client busy-rejected");
+    EXPECT_TRUE(second.ClosedByPeer());
+    ExpectLog("client busy-rejected");
     EXPECT_EQ(SLT_SetLight(11, 1), 0);
-    expectLog("light unit=11 code=1");
+    ExpectLog("light unit=11 code=1");
 }
 
 TEST_F(LibraryAndTower, EveryCommandReachesTheTowerWithItsArguments) {
-    startTower();
+    StartTower();
     ASSERT_EQ(SLT_Open(), 0);
-    expectLog("client connected");
+    ExpectLog("client connected");
     for (unsigned char unit = 10; unit <= 14; ++unit) {
         for (unsigned char code = 0; code <= 5; ++code) {
             ASSERT_EQ(SLT_SetLight(unit, code), 0);
-            expectLog("light unit=" + std::to_string(unit) + " code=" + std::to_string(code));
+            ExpectLog("light unit=" + std::to_string(unit) + " code=" + std::to_string(code));
         }
     }
     struct Buzz {
@@ -124,17 +124,17 @@ TEST_F(LibraryAndTower, EveryCommandReachesTheTowerWithItsArguments) {
     for (const Buzz b :
          {Buzz{2, 3, 59, 59}, Buzz{1, 0, 21, 33}, Buzz{5, 255, 20, 27}, Buzz{0, 0, 59, 59}}) {
         ASSERT_EQ(SLT_SetBuzEx(b.code, b.count, b.pitchA, b.pitchB), 0);
-        expectLog("buzzer code=" + std::to_string(b.code) + " count=" + std::to_string(b.count) +
+        ExpectLog("buzzer code=" + std::to_string(b.code) + " count=" + std::to_string(b.count) +
                   " pitchA=" + std::to_string(b.pitchA) + " pitchB=" + std::to_string(b.pitchB));
     }
     ASSERT_EQ(SLT_Reset(), 0);
-    expectLog("reset");
+    ExpectLog("reset");
 }
 
 TEST_F(LibraryAndTower, OutOfRangeCodesAreRefusedAndChangeNothing) {
-    startTower();
+    StartTower();
     ASSERT_EQ(SLT_Open(), 0);
-    expectLog("client connected");
+    ExpectLog("client connected");
     const std::vector<std::function<int()>> refused{
         [] { return SLT_SetLight(9, 1); },         [] { return SLT_SetLight(15, 1); },
         [] { return SLT_SetLight(10, 6); },        [] { return SLT_SetLight(255, 255); },
@@ -145,25 +145,25 @@ TEST_F(LibraryAndTower, OutOfRangeCodesAreRefusedAndChangeNothing) {
     }
     // Still connected, and the tower logged no change for any of them.
     ASSERT_EQ(SLT_SetLight(10, 1), 0);
-    expectLog("light unit=10 code=1");
+    ExpectLog("light unit=10 code=1");
 }
 
 // Stored pitches reach the device unchecked; one outside the table is played
 // at the default pitch rather than refused.
 TEST_F(LibraryAndTower, PitchesOutsideTheTableAreTakenAsTheDefault) {
-    startTower();
+    StartTower();
     ASSERT_EQ(SLT_Open(), 0);
-    expectLog("client connected");
+    ExpectLog("client connected");
     EXPECT_EQ(SLT_SetBuzEx(2, 0, 200, 19), 0);
-    expectLog("buzzer code=2 count=0 pitchA=200 pitchB=19");
+    ExpectLog("buzzer code=2 count=0 pitchA=200 pitchB=19");
     EXPECT_EQ(SLT_SetBuzEx(0, 0, 200, 19), 0);
 }
 
 TEST_F(LibraryAndTower, AStoppedTowerFailsFastAndIsFoundAgainAfterARestart) {
-    startTower();
+    StartTower();
     ASSERT_EQ(SLT_Open(), 0);
     ASSERT_EQ(SLT_SetLight(12, 1), 0);
-    tower_->signal(SIGKILL);
+    tower_->Signal(SIGKILL);
 
     // The program's retry rule: command fails, reopen says undetected, the
     // next command fails again; none of them waits.
@@ -171,25 +171,25 @@ TEST_F(LibraryAndTower, AStoppedTowerFailsFastAndIsFoundAgainAfterARestart) {
     EXPECT_LT(SLT_SetLight(12, 2), 0);
     EXPECT_EQ(SLT_Open(), -1);
     EXPECT_LT(SLT_SetLight(12, 2), 0);
-    EXPECT_LT(since(start), std::chrono::milliseconds(250));
+    EXPECT_LT(Since(start), std::chrono::milliseconds(250));
 
-    startTower();
+    StartTower();
     ASSERT_EQ(SLT_Open(), 0);
-    expectLog("client connected");
+    ExpectLog("client connected");
     EXPECT_EQ(SLT_SetLight(12, 3), 0);
-    expectLog("light unit=12 code=3");
+    ExpectLog("light unit=12 code=3");
 }
 
 TEST_F(LibraryAndTower, AFrozenTowerTimesOutAndRecovers) {
-    startTower();
+    StartTower();
     ASSERT_EQ(SLT_Open(), 0);
-    expectLog("client connected");
-    tower_->signal(SIGSTOP);
+    ExpectLog("client connected");
+    tower_->Signal(SIGSTOP);
     const auto start = Clock::now();
     EXPECT_LT(SLT_SetLight(13, 1), 0);
-    EXPECT_LT(since(start), std::chrono::milliseconds(900));
+    EXPECT_LT(Since(start), std::chrono::milliseconds(900));
     EXPECT_LT(SLT_SetLight(13, 1), 0) << "the timed-out connection must be dropped";
-    tower_->signal(SIGCONT);
+    tower_->Signal(SIGCONT);
 
     // The tower may not have noticed the dropped connection yet; it must
     // still not take the reopening client for a second one.
@@ -198,20 +198,20 @@ TEST_F(LibraryAndTower, AFrozenTowerTimesOutAndRecovers) {
 }
 
 TEST_F(LibraryAndTower, AClientThatJustLeftIsNotTakenForABusyOne) {
-    startTower();
-    RawClient previous(runtime_.socketPath());
-    ASSERT_TRUE(previous.send(Request{Opcode::Hello, {}}));
-    ASSERT_TRUE(previous.reply());
-    expectLog("client connected");
+    StartTower();
+    RawClient previous(runtime_.SocketPath());
+    ASSERT_TRUE(previous.Send(Request{Opcode::Hello, {}}));
+    ASSERT_TRUE(previous.Reply());
+    ExpectLog("client connected");
 
     // While the tower is frozen the old client leaves and a new one greets,
     // so it wakes to both at once, in whatever order its event loop picks.
-    tower_->signal(SIGSTOP);
-    previous.close();
+    tower_->Signal(SIGSTOP);
+    previous.Close();
     int opened = 1;
     std::thread opener([&] { opened = SLT_Open(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    tower_->signal(SIGCONT);
+    tower_->Signal(SIGCONT);
     opener.join();
     EXPECT_EQ(opened, 0);
 }

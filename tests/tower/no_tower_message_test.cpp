@@ -15,8 +15,8 @@
 namespace qv::tests {
 namespace {
 
-std::string stderrOf(const std::string& name) {
-    const ChildRun run = runDisabledTest("NoTowerMessageChild", name);
+std::string StderrOf(const std::string& name) {
+    const ChildRun run = RunDisabledTest("NoTowerMessageChild", name);
     EXPECT_EQ(run.status, 0);
     return run.stderrText;
 }
@@ -34,18 +34,18 @@ TEST(NoTowerMessageChild, DISABLED_OpensAndCloses) {
 
 TEST(NoTowerMessage, OneLineNamingTheSocketAndTheTower) {
     const RuntimeDir runtime;
-    const std::string text = stderrOf("OpensThreeTimes");
+    const std::string text = StderrOf("OpensThreeTimes");
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.find('\n'), text.size() - 1) << text;  // one line, once
-    EXPECT_NE(text.find(runtime.socketPath()), std::string::npos) << text;
+    EXPECT_NE(text.find(runtime.SocketPath()), std::string::npos) << text;
     EXPECT_NE(text.find("qvusb-virtual-tower"), std::string::npos) << text;
 }
 
 TEST(NoTowerMessage, NothingWhileATowerAnswers) {
     const RuntimeDir runtime;
     TowerProcess tower;
-    ASSERT_TRUE(tower.waitUntilListening());
-    const std::string text = stderrOf("OpensAndCloses");
+    ASSERT_TRUE(tower.WaitUntilListening());
+    const std::string text = StderrOf("OpensAndCloses");
     EXPECT_EQ(text, "");
 }
 

@@ -19,7 +19,7 @@ namespace {
 constexpr uid_t kNobody = 65534;
 
 // The first subordinate id that `file` grants to this user (by name or id).
-std::optional<unsigned long> firstSubordinateId(const char* file) {
+std::optional<unsigned long> FirstSubordinateId(const char* file) {
     const passwd* user = ::getpwuid(::getuid());
     const std::string name = user != nullptr ? user->pw_name : "";
     const std::string id = std::to_string(::getuid());
@@ -42,7 +42,7 @@ std::optional<unsigned long> firstSubordinateId(const char* file) {
     return std::nullopt;
 }
 
-bool runs(std::vector<std::string> argv) {
+bool Runs(std::vector<std::string> argv) {
     std::vector<char*> args;
     for (std::string& arg : argv) {
         args.push_back(arg.data());
@@ -60,15 +60,15 @@ bool runs(std::vector<std::string> argv) {
 
 }  // namespace
 
-std::string becomeOtherUser() {
+std::string BecomeOtherUser() {
     if (::geteuid() == 0) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
             return "cannot switch to uid 65534";
         }
         return {};
     }
-    const std::optional<unsigned long> subUid = firstSubordinateId("/etc/subuid");
-    const std::optional<unsigned long> subGid = firstSubordinateId("/etc/subgid");
+    const std::optional<unsigned long> subUid = FirstSubordinateId("/etc/subuid");
+    const std::optional<unsigned long> subGid = FirstSubordinateId("/etc/subgid");
     if (!subUid || !subGid) {
         return "no subordinate ids for this user in /etc/subuid and /etc/subgid";
     }
@@ -87,9 +87,9 @@ std::string becomeOtherUser() {
         goWrite.reset();
         char byte = 0;
         const bool mapped = ::read(goRead.get(), &byte, 1) == 1 &&
-                            runs({"newuidmap", self, "0", std::to_string(::getuid()), "1", "1",
+                            Runs({"newuidmap", self, "0", std::to_string(::getuid()), "1", "1",
                                   std::to_string(*subUid), "1"}) &&
-                            runs({"newgidmap", self, "0", std::to_string(::getgid()), "1", "1",
+                            Runs({"newgidmap", self, "0", std::to_string(::getgid()), "1", "1",
                                   std::to_string(*subGid), "1"});
         ::_exit(mapped ? 0 : 1);
     }

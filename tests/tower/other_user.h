@@ -11,7 +11,7 @@ namespace qv::tests {
 
 // For a freshly forked child, before it starts any thread. Empty when the
 // child now runs as another user; otherwise why it cannot.
-std::string becomeOtherUser();
+std::string BecomeOtherUser();
 
 // What a test that needs this says when it cannot run.
 inline constexpr const char* kNoOtherUser =

@@ -12,7 +12,7 @@ namespace qv::tests {
 namespace {
 
 // Reads into `buffer` until full; false on timeout or end of stream.
-bool readAll(int fd, std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) {
+bool ReadAll(int fd, std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::size_t got = 0;
     while (got < buffer.size()) {
@@ -35,11 +35,11 @@ bool readAll(int fd, std::span<std::uint8_t> buffer, std::chrono::milliseconds t
 }  // namespace
 
 RawClient::RawClient(const std::string& socketPath) {
-    link::Connection connection = link::connectUnix(socketPath);
+    link::Connection connection = link::ConnectUnix(socketPath);
     fd_ = std::move(connection.fd);
 }
 
-bool RawClient::send(std::span<const std::uint8_t> bytes) {
+bool RawClient::Send(std::span<const std::uint8_t> bytes) {
     std::size_t sent = 0;
     while (fd_.valid() && sent < bytes.size()) {
         const ssize_t n = ::send(fd_.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -57,23 +57,23 @@ bool RawClient::send(std::span<const std::uint8_t> bytes) {
     return fd_.valid();
 }
 
-bool RawClient::send(const link::Request& request) {
-    return send(link::encodeRequest(request));
+bool RawClient::Send(const link::Request& request) {
+    return Send(link::EncodeRequest(request));
 }
 
-std::optional<link::Reply> RawClient::reply(std::chrono::milliseconds timeout) {
+std::optional<link::Reply> RawClient::Reply(std::chrono::milliseconds timeout) {
     link::Frame frame{};
-    if (!fd_.valid() || !readAll(fd_.get(), frame, timeout)) {
+    if (!fd_.valid() || !ReadAll(fd_.get(), frame, timeout)) {
         return std::nullopt;
     }
-    const link::DecodedReply decoded = link::decodeReply(frame);
+    const link::DecodedReply decoded = link::DecodeReply(frame);
     if (decoded.error != link::DecodeError::None) {
         return std::nullopt;
     }
     return decoded.reply;
 }
 
-bool RawClient::closedByPeer(std::chrono::milliseconds timeout) {
+bool RawClient::ClosedByPeer(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (fd_.valid()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

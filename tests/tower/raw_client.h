@@ -17,14 +17,14 @@ class RawClient {
   public:
     explicit RawClient(const std::string& socketPath);
 
-    bool connected() const { return fd_.valid(); }
-    bool send(std::span<const std::uint8_t> bytes);
-    bool send(const link::Request& request);
+    bool Connected() const { return fd_.valid(); }
+    bool Send(std::span<const std::uint8_t> bytes);
+    bool Send(const link::Request& request);
     // The next reply, or empty on timeout, end of stream or a bad frame.
-    std::optional<link::Reply> reply(std::chrono::milliseconds timeout = std::chrono::seconds(2));
+    std::optional<link::Reply> Reply(std::chrono::milliseconds timeout = std::chrono::seconds(2));
     // True when the tower closes the connection within `timeout`.
-    bool closedByPeer(std::chrono::milliseconds timeout = std::chrono::seconds(2));
-    void close() { fd_.reset(); }
+    bool ClosedByPeer(std::chrono::milliseconds timeout = std::chrono::seconds(2));
+    void Close() { fd_.reset(); }
 
   private:
     UniqueFd fd_;

@@ -13,8 +13,8 @@
 #include "res/resource_ids.h"
 #include "sound_probe.h"
 #include "support/main_window_fixture.h"
-#include "tower/buzzer_synth.h"
-#include "tower/patterns.h"
+#include "tower/model/buzzer_synth.h"
+#include "tower/model/patterns.h"
 
 namespace qv {
 namespace {
@@ -95,7 +95,7 @@ TEST(Rhythm, TheTowerShowsEachPatternAtItsEdges) {
     for (const LightRhythm& r : kLightRhythms) {
         SCOPED_TRACE("light " + Name(r.code));
         for (int ms = 0; ms < kSpanMs; ++ms) {
-            ASSERT_EQ(tower::lightIsOn(Byte(r.code), ms), LitAt(r, ms)) << "at " << ms << " ms";
+            ASSERT_EQ(tower::LightIsOn(Byte(r.code), ms), LitAt(r, ms)) << "at " << ms << " ms";
         }
     }
     // The buzzer's grille shows a tone, and which one, as it sounds.
@@ -103,7 +103,7 @@ TEST(Rhythm, TheTowerShowsEachPatternAtItsEdges) {
         SCOPED_TRACE("buzzer " + Name(r.code));
         for (int ms = 0; ms < kSpanMs; ++ms) {
             const tower::Pulse* shown =
-                tower::activePulse(tower::kBuzzerPatterns[Byte(r.code) - 1u], ms);
+                tower::ActivePulse(tower::kBuzzerPatterns[Byte(r.code) - 1u], ms);
             const Tone* tone = ToneAt(r, ms);
             ASSERT_EQ(shown != nullptr, tone != nullptr) << "at " << ms << " ms";
             if (tone != nullptr) {
@@ -123,9 +123,9 @@ TEST(Rhythm, TheBuzzerSoundsEachPatternAtItsEdgesAndPitches) {
     for (const BuzzerRhythm& r : kBuzzerRhythms) {
         SCOPED_TRACE("buzzer " + Name(r.code));
         tower::BuzzerSynth synth;
-        synth.play({Byte(r.code), 0, kFirstSemitoneCode, kLastSemitoneCode});
+        synth.Play({Byte(r.code), 0, kFirstSemitoneCode, kLastSemitoneCode});
         std::vector<std::int16_t> samples(static_cast<std::size_t>(kSpanMs * kSamplesPerMs));
-        synth.render(samples);
+        synth.Render(samples);
         for (int ms = 0; ms < kSpanMs; ++ms) {
             bool sounds = false;
             for (int i = 0; i < kSamplesPerMs; ++i) {
@@ -141,8 +141,8 @@ TEST(Rhythm, TheBuzzerSoundsEachPatternAtItsEdgesAndPitches) {
         for (const Tone& t : r.tones) {
             const double want = t.pitch == Pitch::A ? kHzA : kHzB;
             const auto inside =
-                tests::slice(samples, kRate, t.beginMs + 5, std::min(t.endMs - 5, t.beginMs + 100));
-            EXPECT_NEAR(tests::pitchNear(inside, kRate, (kHzA + kHzB) / 2, (kHzB - kHzA) / 2 + 20),
+                tests::Slice(samples, kRate, t.beginMs + 5, std::min(t.endMs - 5, t.beginMs + 100));
+            EXPECT_NEAR(tests::PitchNear(inside, kRate, (kHzA + kHzB) / 2, (kHzB - kHzA) / 2 + 20),
                         want, 1.0)
                 << "tone at " << t.beginMs << " ms";
         }
@@ -187,7 +187,7 @@ TEST_F(PanelRhythm, ThePanelBlinksEachPatternAtItsEdges) {
 TEST_F(PanelRhythm, TheTowerAndThePanelBlinkInStep) {
     for (int ms = 0; ms < kSpanMs; ++ms) {
         for (int slot = 0; slot < 5; ++slot) {
-            ASSERT_EQ(Lit(slot), tower::lightIsOn(Byte(CodeOf(slot)), ms))
+            ASSERT_EQ(Lit(slot), tower::LightIsOn(Byte(CodeOf(slot)), ms))
                 << "light " << Name(CodeOf(slot)) << " at " << ms << " ms";
         }
         backend.Advance(1);

@@ -11,7 +11,7 @@
 
 #include "link/tower_protocol.h"
 #include "raw_client.h"
-#include "tower/tower_server.h"
+#include "tower/server/tower_server.h"
 
 namespace qv::tests {
 
@@ -22,14 +22,14 @@ struct ServedTower {
 
     // Fails the calling test when the tower cannot listen or the client is
     // not taken on.
-    void start() {
+    void Start() {
         ASSERT_TRUE(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("tower.sock"));
         QString error;
-        ASSERT_TRUE(server.listen(path, error)) << error.toStdString();
+        ASSERT_TRUE(server.Listen(path, error)) << error.toStdString();
         client.emplace(path.toStdString());
-        ASSERT_TRUE(client->send(link::Request{link::Opcode::Hello, {}}));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return server.hasClient(); }));
+        ASSERT_TRUE(client->Send(link::Request{link::Opcode::Hello, {}}));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return server.HasClient(); }));
     }
 };
 

@@ -18,18 +18,25 @@ struct Recording {
 };
 
 // The WAV file's format and its samples; empty when it is not a PCM WAV file.
-std::optional<Recording> readWav(const std::string& path);
+std::optional<Recording> ReadWav(const std::string& path);
 
 // Root mean square of each `windowMs` window, in sample units.
-std::vector<double> windowRms(std::span<const std::int16_t> samples, int rate, int windowMs = 5);
+std::vector<double> WindowRms(std::span<const std::int16_t> samples, int rate, int windowMs = 5);
 
 // The strongest frequency within `searchHz` of `nearHz`, to a hundredth of a
 // hertz (Goertzel over a Hann window).
-double pitchNear(std::span<const std::int16_t> samples, int rate, double nearHz,
+double PitchNear(std::span<const std::int16_t> samples, int rate, double nearHz,
                  double searchHz = 30.0);
 
 // Samples from `beginMs` to `endMs` (clamped to the recording).
-std::span<const std::int16_t> slice(std::span<const std::int16_t> samples, int rate, double beginMs,
+std::span<const std::int16_t> Slice(std::span<const std::int16_t> samples, int rate, double beginMs,
                                     double endMs);
+
+// The time of the first sample that sounds in [fromMs, toMs), in ms; empty if
+// none.
+std::optional<double> FirstSound(const Recording& r, double fromMs, double toMs);
+
+// Root mean square of the samples in [fromMs, toMs), in sample units.
+double RmsOf(const Recording& r, double fromMs, double toMs);
 
 }  // namespace qv::tests

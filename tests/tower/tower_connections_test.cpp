@@ -42,14 +42,14 @@ constexpr int kCannotSwitchUser = 77;
 
 // Runs `body` in a child process that has become another, ordinary user; its
 // exit code, or empty when this process cannot act as another user.
-std::optional<int> runAsOtherUser(const std::function<int()>& body) {
+std::optional<int> RunAsOtherUser(const std::function<int()>& body) {
     const pid_t child = ::fork();
     if (child < 0) {
         return std::nullopt;
     }
     if (child == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        const std::string why = becomeOtherUser();
+        const std::string why = BecomeOtherUser();
         if (!why.empty()) {
             std::fprintf(stderr, "cannot act as another user: %s\n", why.c_str());
             ::_exit(kCannotSwitchUser);
@@ -73,16 +73,16 @@ class TowerConnections : public ::testing::Test {
   protected:
     void TearDown() override { SLT_Close(); }
 
-    TowerProcess& startTower(const std::vector<std::string>& args = {}) {
+    TowerProcess& StartTower(const std::vector<std::string>& args = {}) {
         tower_ = std::make_unique<TowerProcess>(args);
-        EXPECT_TRUE(tower_->waitUntilListening());
+        EXPECT_TRUE(tower_->WaitUntilListening());
         return *tower_;
     }
     // The next log line that is not about a client coming or going.
-    void expectLogSoon(const std::string& line, std::chrono::milliseconds timeout = 5s) {
+    void ExpectLogSoon(const std::string& line, std::chrono::milliseconds timeout = 5s) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
-            const auto next = tower_->nextLine(1s);
+            const auto next = tower_->NextLine(1s);
             if (next == line) {
                 return;
             }
@@ -97,16 +97,16 @@ class TowerConnections : public ::testing::Test {
 // A client that closes its connection frees its slot at once, however quickly
 // the next one comes.
 TEST_F(TowerConnections, TwelveQuickOpenClosePairsAllSucceed) {
-    startTower();
+    StartTower();
     for (int pair = 1; pair <= 12; ++pair) {
         ASSERT_EQ(SLT_Open(), 0) << "open " << pair;
         ASSERT_EQ(SLT_Close(), 0) << "close " << pair;
     }
     // Raw clients that greet and vanish, faster than the library would.
     for (int pair = 1; pair <= 12; ++pair) {
-        RawClient client(runtime_.socketPath());
-        ASSERT_TRUE(client.send(Request{Opcode::Hello, {}}));
-        const auto answer = client.reply();
+        RawClient client(runtime_.SocketPath());
+        ASSERT_TRUE(client.Send(Request{Opcode::Hello, {}}));
+        const auto answer = client.Reply();
         ASSERT_TRUE(answer) << "client " << pair;
         EXPECT_EQ(answer->status, Status::Ok) << "client " << pair;
     }
@@ -117,17 +117,17 @@ TEST_F(TowerConnections, TwelveQuickOpenClosePairsAllSucceed) {
 // Clients that gave up while the tower was stopped are all gone by the time
 // it runs again: none of them may keep the next client out.
 TEST_F(TowerConnections, AnOpenRightAfterAStallSucceeds) {
-    startTower();
-    tower_->signal(SIGSTOP);
+    StartTower();
+    tower_->Signal(SIGSTOP);
     for (int i = 0; i < 12; ++i) {
-        RawClient gaveUp(runtime_.socketPath());
-        ASSERT_TRUE(gaveUp.connected()) << i;
-        ASSERT_TRUE(gaveUp.send(Request{Opcode::Hello, {}}));
+        RawClient gaveUp(runtime_.SocketPath());
+        ASSERT_TRUE(gaveUp.Connected()) << i;
+        ASSERT_TRUE(gaveUp.Send(Request{Opcode::Hello, {}}));
     }
     int opened = 1;
     std::thread opener([&] { opened = SLT_Open(); });
     std::this_thread::sleep_for(100ms);
-    tower_->signal(SIGCONT);
+    tower_->Signal(SIGCONT);
     opener.join();
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(SLT_SetLight(11, 1), 0);
@@ -136,21 +136,21 @@ TEST_F(TowerConnections, AnOpenRightAfterAStallSucceeds) {
 // With nothing to do but wait for a greeting, the tower still ends a
 // connection that never greets, and a counted buzzer stops by itself.
 TEST_F(TowerConnections, DeadlinesArriveWithoutAnyTraffic) {
-    startTower();
-    RawClient silent(runtime_.socketPath());
-    ASSERT_TRUE(silent.connected());
-    EXPECT_TRUE(silent.closedByPeer(5s)) << "a connection that never greets is ended";
+    StartTower();
+    RawClient silent(runtime_.SocketPath());
+    ASSERT_TRUE(silent.Connected());
+    EXPECT_TRUE(silent.ClosedByPeer(5s)) << "a connection that never greets is ended";
 
     ASSERT_EQ(SLT_Open(), 0);
     ASSERT_EQ(SLT_SetBuzEx(2, 1, 59, 59), 0);
-    expectLogSoon("buzzer code=2 count=1 pitchA=59 pitchB=59");
+    ExpectLogSoon("buzzer code=2 count=1 pitchA=59 pitchB=59");
     const auto start = std::chrono::steady_clock::now();
-    expectLogSoon("buzzer done", 5s);
+    ExpectLogSoon("buzzer done", 5s);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 900ms) << "one period of one second";
 }
 
 // Context switches of the tower's main thread so far.
-long long mainThreadSwitches(pid_t pid) {
+long long MainThreadSwitches(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
                          "/status");
     long long total = 0;
@@ -165,18 +165,18 @@ long long mainThreadSwitches(pid_t pid) {
 // With no client and nothing lit the tower has nothing to do, and does it
 // without waking.
 TEST_F(TowerConnections, AnIdleTowerSleeps) {
-    startTower();
+    StartTower();
     std::this_thread::sleep_for(500ms);  // let start-up settle
-    const long long before = mainThreadSwitches(tower_->pid());
+    const long long before = MainThreadSwitches(tower_->Pid());
     std::this_thread::sleep_for(2s);
-    const long long woken = mainThreadSwitches(tower_->pid()) - before;
+    const long long woken = MainThreadSwitches(tower_->Pid()) - before;
     EXPECT_LE(woken, 3) << "woke " << woken << " times in two idle seconds";
 }
 
 TEST_F(TowerConnections, ASocketGivenOnTheCommandLineIsTheUsersAlone) {
-    const std::string path = runtime_.path() + "/given.sock";
+    const std::string path = runtime_.Path() + "/given.sock";
     const mode_t previous = ::umask(0);
-    startTower({"--socket", path});
+    StartTower({"--socket", path});
     ::umask(previous);
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
@@ -187,7 +187,7 @@ TEST_F(TowerConnections, ASocketGivenOnTheCommandLineIsTheUsersAlone) {
 // A folder the other user can reach, holding a socket whose mode lets anyone
 // connect: only the peer check stands between them and the tower.
 TEST_F(TowerConnections, TheTowerDropsAPeerOfAnotherUser) {
-    const std::string shared = runtime_.path() + "-shared";
+    const std::string shared = runtime_.Path() + "-shared";
     ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
     struct RemoveShared {
         std::string dir;
@@ -195,29 +195,29 @@ TEST_F(TowerConnections, TheTowerDropsAPeerOfAnotherUser) {
     } const cleanup{shared};
     ASSERT_EQ(::chmod(shared.c_str(), 0755), 0);
     const std::string path = shared + "/tower.sock";
-    startTower({"--socket", path});
+    StartTower({"--socket", path});
     ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
 
-    const auto outcome = runAsOtherUser([&] {
+    const auto outcome = RunAsOtherUser([&] {
         RawClient stranger(path);
-        if (!stranger.connected()) {
+        if (!stranger.Connected()) {
             return 3;
         }
         // The tower may have hung up before the greeting is even sent.
-        stranger.send(Request{Opcode::Hello, {}});
-        if (stranger.reply(2s)) {
+        stranger.Send(Request{Opcode::Hello, {}});
+        if (stranger.Reply(2s)) {
             return 1;  // it was answered
         }
-        return stranger.closedByPeer(1s) ? 0 : 2;
+        return stranger.ClosedByPeer(1s) ? 0 : 2;
     });
     SKIP_WITHOUT_OTHER_USER(outcome);
     EXPECT_EQ(*outcome, 0) << "1: answered, 2: left open, 3: could not even connect";
-    EXPECT_EQ(tower_->nextLine().value_or("<nothing>"), "client of another user refused");
+    EXPECT_EQ(tower_->NextLine().value_or("<nothing>"), "client of another user refused");
 
     // Our own client is served as ever.
     RawClient own(path);
-    ASSERT_TRUE(own.send(Request{Opcode::Hello, {}}));
-    const auto answer = own.reply();
+    ASSERT_TRUE(own.Send(Request{Opcode::Hello, {}}));
+    const auto answer = own.Reply();
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, Status::Ok);
 }
@@ -229,7 +229,7 @@ TEST_F(TowerConnections, TheLibraryIgnoresATowerOfAnotherUser) {
     ASSERT_EQ(::pipe(ready), 0);
     UniqueFd readyRead(ready[0]);
     UniqueFd readyWrite(ready[1]);
-    const std::string path = runtime_.socketPath();
+    const std::string path = runtime_.SocketPath();
 
     // The fake binds as us (only we can enter our runtime folder), then becomes
     // the other user before it listens: the kernel records who listens.
@@ -246,7 +246,7 @@ TEST_F(TowerConnections, TheLibraryIgnoresATowerOfAnotherUser) {
             0) {
             ::_exit(3);
         }
-        if (const std::string why = becomeOtherUser(); !why.empty()) {
+        if (const std::string why = BecomeOtherUser(); !why.empty()) {
             std::fprintf(stderr, "cannot act as another user: %s\n", why.c_str());
             byte = 'n';
             [[maybe_unused]] const auto ignored = ::write(readyWrite.get(), &byte, 1);
@@ -266,7 +266,7 @@ TEST_F(TowerConnections, TheLibraryIgnoresATowerOfAnotherUser) {
             link::Frame frame{};
             if (::recv(client.get(), frame.data(), frame.size(), MSG_WAITALL) > 0) {
                 const link::Frame answer =
-                    link::encodeReply(link::Reply{Opcode::Hello, Status::Ok});
+                    link::EncodeReply(link::Reply{Opcode::Hello, Status::Ok});
                 [[maybe_unused]] const auto sent =
                     ::send(client.get(), answer.data(), answer.size(), MSG_NOSIGNAL);
             }
@@ -290,8 +290,8 @@ TEST_F(TowerConnections, TheLibraryIgnoresATowerOfAnotherUser) {
 // Signals that keep coming while the tower closes neither kill it nor change
 // how it ends: it quits the normal way, its socket gone.
 TEST_F(TowerConnections, ASignalStormWhileClosingStillEndsWell) {
-    startTower();
-    const pid_t pid = tower_->pid();
+    StartTower();
+    const pid_t pid = tower_->Pid();
     std::atomic<bool> storming{true};
     // The tower is not reaped while this runs, so its id cannot pass on.
     std::thread storm([&] {
@@ -312,8 +312,8 @@ TEST_F(TowerConnections, ASignalStormWhileClosingStillEndsWell) {
     }
     storming = false;
     storm.join();
-    EXPECT_EQ(tower_->waitForExit(5s), std::optional<int>(0));
-    EXPECT_FALSE(std::filesystem::exists(runtime_.socketPath()));
+    EXPECT_EQ(tower_->WaitForExit(5s), std::optional<int>(0));
+    EXPECT_FALSE(std::filesystem::exists(runtime_.SocketPath()));
 }
 
 }  // namespace

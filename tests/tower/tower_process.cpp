@@ -50,10 +50,10 @@ TowerProcess::TowerProcess(const std::vector<std::string>& extraArgs) {
 }
 
 TowerProcess::~TowerProcess() {
-    stop();
+    Stop();
 }
 
-std::optional<std::string> TowerProcess::nextLine(std::chrono::milliseconds timeout) {
+std::optional<std::string> TowerProcess::NextLine(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         if (const auto end = pending_.find('\n'); end != std::string::npos) {
@@ -85,12 +85,12 @@ std::optional<std::string> TowerProcess::nextLine(std::chrono::milliseconds time
     }
 }
 
-bool TowerProcess::waitUntilListening(std::chrono::milliseconds timeout) {
-    const auto line = nextLine(timeout);
+bool TowerProcess::WaitUntilListening(std::chrono::milliseconds timeout) {
+    const auto line = NextLine(timeout);
     return line && line->starts_with("listening ");
 }
 
-void TowerProcess::signal(int signal) {
+void TowerProcess::Signal(int signal) {
     if (pid_ <= 0) {
         return;
     }
@@ -102,7 +102,7 @@ void TowerProcess::signal(int signal) {
     }
 }
 
-std::optional<int> TowerProcess::waitForExit(std::chrono::milliseconds timeout) {
+std::optional<int> TowerProcess::WaitForExit(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (pid_ > 0) {
         int status = 0;
@@ -119,14 +119,14 @@ std::optional<int> TowerProcess::waitForExit(std::chrono::milliseconds timeout) 
 }
 
 // Asks politely, so the tower removes its socket, then insists.
-void TowerProcess::stop() {
+void TowerProcess::Stop() {
     if (pid_ <= 0) {
         return;
     }
     ::kill(pid_, SIGCONT);
     ::kill(pid_, SIGTERM);
-    if (!waitForExit(5s)) {
-        signal(SIGKILL);
+    if (!WaitForExit(5s)) {
+        Signal(SIGKILL);
     }
 }
 
@@ -146,11 +146,11 @@ RuntimeDir::~RuntimeDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-std::string RuntimeDir::socketPath() const {
+std::string RuntimeDir::SocketPath() const {
     return path_ + "/qvusb-virtual-tower.sock";
 }
 
-ChildRun runDisabledTest(const std::string& suite, const std::string& name, bool (*prepare)()) {
+ChildRun RunDisabledTest(const std::string& suite, const std::string& name, bool (*prepare)()) {
     int fds[2] = {-1, -1};
     if (::pipe(fds) != 0) {
         return {};

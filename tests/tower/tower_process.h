@@ -25,18 +25,18 @@ class TowerProcess {
     TowerProcess& operator=(const TowerProcess&) = delete;
 
     // The next line of its stdout, or empty when none came in time.
-    std::optional<std::string> nextLine(std::chrono::milliseconds timeout = 5s);
+    std::optional<std::string> NextLine(std::chrono::milliseconds timeout = 5s);
     // True once the tower says it accepts connections.
-    bool waitUntilListening(std::chrono::milliseconds timeout = 15s);
+    bool WaitUntilListening(std::chrono::milliseconds timeout = 15s);
     // Sends `signal` and, unless it is SIGSTOP/SIGCONT, reaps the child.
-    void signal(int signal);
+    void Signal(int signal);
     // The exit code once the child ends by itself in time, else empty.
-    std::optional<int> waitForExit(std::chrono::milliseconds timeout);
-    bool running() const { return pid_ > 0; }
-    pid_t pid() const { return pid_; }
+    std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
+    bool Running() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
 
   private:
-    void stop();
+    void Stop();
 
     pid_t pid_ = -1;
     UniqueFd output_;
@@ -53,8 +53,8 @@ class RuntimeDir {
     RuntimeDir(const RuntimeDir&) = delete;
     RuntimeDir& operator=(const RuntimeDir&) = delete;
 
-    const std::string& path() const { return path_; }
-    std::string socketPath() const;
+    const std::string& Path() const { return path_; }
+    std::string SocketPath() const;
 
   private:
     std::string path_;
@@ -69,7 +69,7 @@ struct ChildRun {
     int status = -1;
 };
 inline constexpr int kCouldNotPrepare = 77;
-ChildRun runDisabledTest(const std::string& suite, const std::string& name,
+ChildRun RunDisabledTest(const std::string& suite, const std::string& name,
                          bool (*prepare)() = nullptr);
 
 }  // namespace qv::tests

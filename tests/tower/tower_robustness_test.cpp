@@ -31,74 +31,74 @@ class TowerRobustness : public ::testing::Test {
 
 TEST_F(TowerRobustness, SurvivesGarbageAndStillServesAProperClient) {
     TowerProcess tower;
-    ASSERT_TRUE(tower.waitUntilListening());
+    ASSERT_TRUE(tower.WaitUntilListening());
 
     std::mt19937 rng(99);
     std::uniform_int_distribution<int> byte(0, 255);
     std::uniform_int_distribution<int> piece(1, 700);
     for (int client = 0; client < 4; ++client) {
-        RawClient noise(runtime_.socketPath());
-        ASSERT_TRUE(noise.connected());
+        RawClient noise(runtime_.SocketPath());
+        ASSERT_TRUE(noise.Connected());
         for (int sent = 0; sent < 64 * 1024;) {
             std::vector<std::uint8_t> chunk(static_cast<std::size_t>(piece(rng)));
             for (auto& b : chunk) {
                 b = static_cast<std::uint8_t>(byte(rng));
             }
-            if (!noise.send(chunk)) {
+            if (!noise.Send(chunk)) {
                 break;  // the tower may cut off a client that never reads
             }
             sent += static_cast<int>(chunk.size());
         }
         if (client % 2 == 0) {
             // Half a frame, then gone.
-            const link::Frame half = link::encodeRequest(Request{Opcode::SetLight, {10, 1, 0, 0}});
-            noise.send(std::span(half).first(5));
+            const link::Frame half = link::EncodeRequest(Request{Opcode::SetLight, {10, 1, 0, 0}});
+            noise.Send(std::span(half).first(5));
         }
     }
 
     // Commands before the greeting are refused and change nothing.
-    RawClient rude(runtime_.socketPath());
-    ASSERT_TRUE(rude.send(Request{Opcode::SetLight, {10, 5, 0, 0}}));
-    ASSERT_EQ(rude.reply().value_or(link::Reply{}).status, Status::NoSession);
-    rude.close();
+    RawClient rude(runtime_.SocketPath());
+    ASSERT_TRUE(rude.Send(Request{Opcode::SetLight, {10, 5, 0, 0}}));
+    ASSERT_EQ(rude.Reply().value_or(link::Reply{}).status, Status::NoSession);
+    rude.Close();
 
     // A client that writes its frames one byte at a time is understood.
-    RawClient slow(runtime_.socketPath());
+    RawClient slow(runtime_.SocketPath());
     const auto sendBytewise = [&](const Request& request) {
-        for (const std::uint8_t b : link::encodeRequest(request)) {
-            ASSERT_TRUE(slow.send(std::span(&b, 1)));
+        for (const std::uint8_t b : link::EncodeRequest(request)) {
+            ASSERT_TRUE(slow.Send(std::span(&b, 1)));
         }
     };
     sendBytewise(Request{Opcode::Hello, {}});
-    ASSERT_EQ(slow.reply().value_or(link::Reply{}).status, Status::Ok);
-    EXPECT_EQ(tower.nextLine(), "client connected");
+    ASSERT_EQ(slow.Reply().value_or(link::Reply{}).status, Status::Ok);
+    EXPECT_EQ(tower.NextLine(), "client connected");
     sendBytewise(Request{Opcode::SetLight, {14, 4, 0, 0}});
-    ASSERT_EQ(slow.reply().value_or(link::Reply{Opcode::Hello, Status::BadFrame}).status,
+    ASSERT_EQ(slow.Reply().value_or(link::Reply{Opcode::Hello, Status::BadFrame}).status,
               Status::Ok);
-    EXPECT_EQ(tower.nextLine(), "light unit=14 code=4");
-    slow.close();
-    EXPECT_EQ(tower.nextLine(), "client disconnected");
+    EXPECT_EQ(tower.NextLine(), "light unit=14 code=4");
+    slow.Close();
+    EXPECT_EQ(tower.NextLine(), "client disconnected");
 
     ASSERT_EQ(SLT_Open(), 0);
-    EXPECT_EQ(tower.nextLine(), "client connected");
+    EXPECT_EQ(tower.NextLine(), "client connected");
     EXPECT_EQ(SLT_SetLight(12, 3), 0);
-    EXPECT_EQ(tower.nextLine(), "light unit=12 code=3");
-    EXPECT_TRUE(tower.running());
+    EXPECT_EQ(tower.NextLine(), "light unit=12 code=3");
+    EXPECT_TRUE(tower.Running());
 }
 
 TEST_F(TowerRobustness, ASecondTowerRefusesToStartBesideALiveOne) {
     TowerProcess first;
-    ASSERT_TRUE(first.waitUntilListening());
+    ASSERT_TRUE(first.WaitUntilListening());
     TowerProcess second;
-    const auto code = second.waitForExit(std::chrono::seconds(15));
+    const auto code = second.WaitForExit(std::chrono::seconds(15));
     ASSERT_TRUE(code);
     EXPECT_NE(*code, 0);
     ASSERT_EQ(SLT_Open(), 0);
-    EXPECT_EQ(first.nextLine(), "client connected");
+    EXPECT_EQ(first.NextLine(), "client connected");
 }
 
 TEST_F(TowerRobustness, ReplacesAStaleSocketButNeverAForeignFile) {
-    const std::string path = runtime_.socketPath();
+    const std::string path = runtime_.SocketPath();
     {
         UniqueFd stale(::socket(AF_UNIX, SOCK_STREAM, 0));
         sockaddr_un address{};
@@ -109,7 +109,7 @@ TEST_F(TowerRobustness, ReplacesAStaleSocketButNeverAForeignFile) {
     }
     {
         TowerProcess tower;
-        ASSERT_TRUE(tower.waitUntilListening());
+        ASSERT_TRUE(tower.WaitUntilListening());
         EXPECT_EQ(SLT_Open(), 0);
         SLT_Close();
     }
@@ -118,7 +118,7 @@ TEST_F(TowerRobustness, ReplacesAStaleSocketButNeverAForeignFile) {
 
     std::ofstream(path) << "not a socket";
     TowerProcess refused;
-    const auto code = refused.waitForExit(std::chrono::seconds(15));
+    const auto code = refused.WaitForExit(std::chrono::seconds(15));
     ASSERT_TRUE(code);
     EXPECT_NE(*code, 0);
     ASSERT_EQ(::lstat(path.c_str(), &info), 0);

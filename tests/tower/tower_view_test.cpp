@@ -15,8 +15,9 @@
 #include "device/pitch_table.h"
 #include "link/tower_protocol.h"
 #include "served_tower.h"
-#include "tower/tower_server.h"
-#include "tower/tower_view.h"
+#include "tower/server/tower_server.h"
+#include "tower/window/tower_painter.h"
+#include "tower/window/tower_view.h"
 
 namespace qv::tower {
 namespace {
@@ -28,7 +29,7 @@ using Lit = std::array<bool, kUnitCount>;
 class TowerViewTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(tower_.start());
+        ASSERT_NO_FATAL_FAILURE(tower_.Start());
         view_.resize(view_.sizeHint());
         view_.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view_));
@@ -36,53 +37,53 @@ class TowerViewTest : public ::testing::Test {
 
     // Steady light on the units marked lit, the others off; the buzzer
     // sounding its first pitch without end, or stopped.
-    void show(const Lit& lit, bool sounding) {
+    void Show(const Lit& lit, bool sounding) {
         for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
             const LightCode code = lit[unit] ? LightCode::Steady : LightCode::Off;
-            ASSERT_TRUE(tower_.client->send(Request{
+            ASSERT_TRUE(tower_.client->Send(Request{
                 Opcode::SetLight, {kUnitCode[unit], static_cast<std::uint8_t>(code), 0, 0}}));
         }
         const BuzzerCode buzzer = sounding ? BuzzerCode::Continuous : BuzzerCode::Stop;
-        ASSERT_TRUE(tower_.client->send(
+        ASSERT_TRUE(tower_.client->Send(
             Request{Opcode::SetBuzzer,
                     {static_cast<std::uint8_t>(buzzer), 0, kDefaultPitchCode, kDefaultPitchCode}}));
         ASSERT_TRUE(QTest::qWaitFor([&] {
-            const TowerState& state = tower_.server.state();
+            const TowerState& state = tower_.server.State();
             for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
-                if ((state.lights()[unit] != 0) != lit[unit]) {
+                if ((state.Lights()[unit] != 0) != lit[unit]) {
                     return false;
                 }
             }
-            return (state.buzzer().code != 0) == sounding;
+            return (state.Buzzer().code != 0) == sounding;
         }));
         // As at a pattern's edge: only what changed is painted again.
-        view_.refresh();
-        QTest::qWait(30);
+        view_.Refresh();
+        QCoreApplication::processEvents();
     }
 
-    QImage onScreen() const {
+    QImage OnScreen() const {
         return view_.screen()
             ->grabWindow(view_.winId())
             .toImage()
             .convertToFormat(QImage::Format_RGB32);
     }
 
-    QImage drawnWhole(const Lit& lit, bool sounding) const {
+    QImage DrawnWhole(const Lit& lit, bool sounding) const {
         const qreal ratio = view_.devicePixelRatioF();
         QImage whole(view_.size() * ratio, QImage::Format_RGB32);
         whole.setDevicePixelRatio(ratio);
         QPainter p(&whole);
-        TowerView::Shown shown;
+        TowerLook shown;
         shown.lit = lit;
         shown.sounding = sounding;
-        TowerView::paintTower(p, view_.size(), mounted_, shown);
-        TowerView::paintCaptions(p, view_.size(), mounted_, tower_.server.state().lights(),
-                                 view_.font(), QRegion(view_.rect()));
+        PaintTower(p, view_.size(), mounted_, shown);
+        PaintCaptions(p, view_.size(), mounted_, tower_.server.State().Lights(), view_.font(),
+                      QRegion(view_.rect()));
         return whole;
     }
 
     // The largest difference of any colour channel, and where it is.
-    static std::pair<int, QPoint> largestDifference(const QImage& a, const QImage& b) {
+    static std::pair<int, QPoint> LargestDifference(const QImage& a, const QImage& b) {
         std::pair<int, QPoint> worst{0, {}};
         for (int y = 0; y < a.height(); ++y) {
             for (int x = 0; x < a.width(); ++x) {
@@ -99,11 +100,11 @@ class TowerViewTest : public ::testing::Test {
         return worst;
     }
 
-    void expectWhole(const Lit& lit, bool sounding, const std::string& step) {
-        const QImage shown = onScreen();
-        const QImage whole = drawnWhole(lit, sounding);
+    void ExpectWhole(const Lit& lit, bool sounding, const std::string& step) {
+        const QImage shown = OnScreen();
+        const QImage whole = DrawnWhole(lit, sounding);
         ASSERT_EQ(shown.size(), whole.size()) << step;
-        const auto [difference, where] = largestDifference(shown, whole);
+        const auto [difference, where] = LargestDifference(shown, whole);
         EXPECT_LE(difference, 2) << step << ": off by " << difference << " at " << where.x() << ","
                                  << where.y();
     }
@@ -129,8 +130,8 @@ constexpr std::array<std::pair<Lit, bool>, 9> kSteps{{
 
 TEST_F(TowerViewTest, RepaintedBandsAddUpToThePictureDrawnWhole) {
     for (std::size_t i = 0; i < kSteps.size(); ++i) {
-        show(kSteps[i].first, kSteps[i].second);
-        expectWhole(kSteps[i].first, kSteps[i].second, "step " + std::to_string(i));
+        Show(kSteps[i].first, kSteps[i].second);
+        ExpectWhole(kSteps[i].first, kSteps[i].second, "step " + std::to_string(i));
     }
 }
 
@@ -138,11 +139,11 @@ TEST_F(TowerViewTest, RepaintedBandsAddUpToThePictureDrawnWhole) {
 // mounted ones around it, not the ones of the full stack.
 TEST_F(TowerViewTest, NeighboursAreTheMountedUnits) {
     mounted_ = {true, false, true, false, true};
-    view_.setMounted(mounted_);
-    QTest::qWait(30);
+    view_.SetMounted(mounted_);
+    QCoreApplication::processEvents();
     for (std::size_t i = 0; i < kSteps.size(); ++i) {
-        show(kSteps[i].first, kSteps[i].second);
-        expectWhole(kSteps[i].first, kSteps[i].second, "step " + std::to_string(i));
+        Show(kSteps[i].first, kSteps[i].second);
+        ExpectWhole(kSteps[i].first, kSteps[i].second, "step " + std::to_string(i));
     }
 }
 

@@ -13,7 +13,7 @@
 
 #include "common/file_size_limit.h"
 #include "support/temp_dir.h"
-#include "tower/wav_file.h"
+#include "tower/model/wav_file.h"
 
 namespace qv::tower {
 namespace {
@@ -26,7 +26,7 @@ struct Header {
     std::uintmax_t fileSize;
 };
 
-std::uint32_t le(const std::vector<unsigned char>& bytes, std::size_t at, int width) {
+std::uint32_t Le(const std::vector<unsigned char>& bytes, std::size_t at, int width) {
     std::uint32_t value = 0;
     for (int i = width - 1; i >= 0; --i) {
         value = value << 8 | bytes.at(at + static_cast<std::size_t>(i));
@@ -34,31 +34,31 @@ std::uint32_t le(const std::vector<unsigned char>& bytes, std::size_t at, int wi
     return value;
 }
 
-Header readHeader(const std::string& path) {
+Header ReadHeader(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
-    return {le(bytes, 4, 4), le(bytes, 28, 4), static_cast<std::uint16_t>(le(bytes, 32, 2)),
-            le(bytes, 40, 4), bytes.size()};
+    return {Le(bytes, 4, 4), Le(bytes, 28, 4), static_cast<std::uint16_t>(Le(bytes, 32, 2)),
+            Le(bytes, 40, 4), bytes.size()};
 }
 
 TEST(WavFile, TheHeaderTellsWhatTheFileHoldsWhileItGrows) {
     const test::TempDir dir;
     const std::string path = (dir.Path() / "grow.wav").string();
     WavFile file(path, 48000);
-    ASSERT_TRUE(file.ok()) << file.error();
+    ASSERT_TRUE(file.Ok()) << file.Error();
     const std::vector<std::int16_t> samples(5000, 123);
     for (const std::uint32_t total : {0u, 5000u, 10000u}) {
         if (total > 0) {
-            file.write(samples);
+            file.Write(samples);
         }
-        const Header h = readHeader(path);
+        const Header h = ReadHeader(path);
         EXPECT_EQ(h.fileSize, 44 + 2 * total);
         EXPECT_EQ(h.riffSize, 36 + 2 * total);
         EXPECT_EQ(h.dataSize, 2 * total);
         EXPECT_EQ(h.byteRate, 96000u);
         EXPECT_EQ(h.blockAlign, 2);
     }
-    EXPECT_TRUE(file.close());
+    EXPECT_TRUE(file.Close());
 }
 
 // Lowers this process's file size limit for one test.
@@ -87,17 +87,17 @@ TEST(WavFile, AFailedWriteEndsTheFileWithATrueHeader) {
     {
         const FileSizeLimit limit(kLimit);
         WavFile file(path, 48000);
-        ASSERT_TRUE(file.ok()) << file.error();
-        file.write(std::vector<std::int16_t>(2000, 7));
-        EXPECT_TRUE(file.ok());
-        file.write(std::vector<std::int16_t>(2000, 7));
-        EXPECT_FALSE(file.ok());
-        EXPECT_EQ(file.error(), "File too large");
+        ASSERT_TRUE(file.Ok()) << file.Error();
+        file.Write(std::vector<std::int16_t>(2000, 7));
+        EXPECT_TRUE(file.Ok());
+        file.Write(std::vector<std::int16_t>(2000, 7));
+        EXPECT_FALSE(file.Ok());
+        EXPECT_EQ(file.Error(), "File too large");
         // Nothing more is written, not even what would fit.
-        file.write(std::vector<std::int16_t>(1, 7));
-        EXPECT_FALSE(file.close());
+        file.Write(std::vector<std::int16_t>(1, 7));
+        EXPECT_FALSE(file.Close());
     }
-    const Header h = readHeader(path);
+    const Header h = ReadHeader(path);
     EXPECT_EQ(h.fileSize, 44u + 2 * 3000);
     EXPECT_EQ(h.dataSize, 2u * 3000);
     EXPECT_EQ(h.riffSize, 36u + 2 * 3000);
