@@ -7,6 +7,7 @@ that includes it), then how many each folder holds; fails when there is any.
 Usage: naming_check.py SOURCE_DIR BUILD_DIR [JOBS]
 """
 import collections
+import os
 import pathlib
 import re
 import subprocess
@@ -38,7 +39,8 @@ def main():
     for line in output.splitlines():
         match = WARNING.match(line)
         if match:
-            path = pathlib.Path(match.group(1))
+            # A header reached as devlib/../common/x.h is counted once.
+            path = pathlib.Path(os.path.normpath(match.group(1)))
             if path.is_relative_to(root) and not path.is_relative_to(build):
                 found.add((str(path.relative_to(root)), int(match.group(2)), match.group(4)))
     if errors or (run.returncode != 0 and not found):
