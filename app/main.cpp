@@ -14,9 +14,9 @@
 #include "app/demo_app.h"
 #include "common/file_size_limit.h"
 #include "device/library_device.h"
-#include "ui/qt/artwork_prefetch.h"
 #include "ui/qt/qt_backend.h"
-#include "ui/qt/startup_warmup.h"
+#include "ui/qt/startup/artwork_prefetch.h"
+#include "ui/qt/startup/startup_warmup.h"
 
 namespace {
 

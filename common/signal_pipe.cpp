@@ -30,7 +30,7 @@ extern "C" void OnShutdownSignal(int) {
 }
 
 bool InstallOnce() {
-    static const bool installed = [] {
+    static const bool kInstalled = [] {
         int fds[2] = {-1, -1};
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) != 0) {
             return false;
@@ -46,7 +46,7 @@ bool InstallOnce() {
         }
         return true;
     }();
-    return installed;
+    return kInstalled;
 }
 
 void Drain() {

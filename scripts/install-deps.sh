@@ -17,7 +17,7 @@ run_packages=(
   libmicrohttpd-dev nlohmann-json3-dev libmosquitto-dev
 )
 test_packages=(
-  ccache clang-format libgtest-dev libgmock-dev libbenchmark-dev
+  ccache clang-format clang-tidy libgtest-dev libgmock-dev libbenchmark-dev
   xdotool imagemagick x11-utils openbox weston python3 python3-xcffib python3-jsonschema jq
   desktop-file-utils appstream dpkg-dev file lintian time procps groff-base
   iproute2 uidmap openssl mosquitto mosquitto-clients

@@ -35,17 +35,9 @@ std::array<std::uint8_t, kSettingsFileSize> EncodePanelSettings(const PanelSetti
 // Temporary files that interrupted saves left beside it are removed first.
 PanelSettings ReadSettingsFile(const std::string& path);
 
-// Removes regular files named `<file>.<8 hex digits>` (what a killed save
-// leaves) beside `path` and, when `path` is a link, beside its target. Links
-// and other files under such names are left alone.
-void RemoveStaleTemporaries(const std::string& path);
-
-// Replaces the file at `path` so that a failed save never damages the old file:
-// the bytes go to a temporary file in the same folder, which is flushed and then
-// renamed over the old one, and the folder is flushed so the new name lasts. A
-// link at `path` stays; the file it leads to is replaced in its own folder, and
-// a link that leads nowhere fails. A settings file marked read-only is left
-// alone and the save fails. Returns false on any failure.
+// Saves the record over the file at `path` as ReplaceFile (common/) does:
+// the old file stays whole when the save fails, a link stays a link, and a
+// file marked read-only is left alone. Returns false on any failure.
 bool WriteSettingsFile(const std::string& path, const PanelSettings& data);
 
 }  // namespace qv

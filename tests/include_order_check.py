@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Fails when a top-level folder includes a folder that builds on it.
 
-The folders are listed from the bottom up; each may include only itself and
-the folders before it, so no two folders can include each other.
+The folders are listed from the bottom up (the link and naming checks take
+the same list); each may include only itself and the folders before it, so no
+two folders can include each other.
 Usage: include_order_check.py SOURCE_DIR
 """
 import pathlib

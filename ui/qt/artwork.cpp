@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "ui/dialog_template.h"
-#include "ui/qt/artwork_cache.h"
-#include "ui/qt/artwork_prefetch.h"
 #include "ui/qt/qt_pixels.h"
+#include "ui/qt/startup/artwork_cache.h"
+#include "ui/qt/startup/artwork_prefetch.h"
 
 namespace qv::ui {
 

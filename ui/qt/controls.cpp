@@ -17,10 +17,6 @@ namespace qv::ui {
 
 namespace {
 
-bool Has(const ControlTemplate& tpl, unsigned flag) {
-    return (tpl.flags & flag) != 0;
-}
-
 QString Text(const ControlTemplate& tpl) {
     return QString::fromUtf8(tpl.text.data(), static_cast<qsizetype>(tpl.text.size()));
 }
@@ -42,7 +38,7 @@ bool IsStatic(const ControlTemplate& tpl) {
         case ControlKind::Slider:
             return true;
         case ControlKind::Edit:
-            return Has(tpl, style::kReadOnly);
+            return HasStyle(tpl, style::kReadOnly);
         default:
             return false;
     }
@@ -57,17 +53,17 @@ std::unique_ptr<QWidget> MakePicture(QWidget& parent) {
 
 std::unique_ptr<QWidget> MakeButton(const ControlTemplate& tpl, QWidget& parent) {
     // A button showing a picture has no visible text until it gets one.
-    const bool showsImage = Has(tpl, style::kBitmap) || Has(tpl, style::kIcon);
+    const bool showsImage = HasStyle(tpl, style::kBitmap) || HasStyle(tpl, style::kIcon);
     auto button = std::make_unique<QPushButton>(showsImage ? QString() : Text(tpl), &parent);
     button->setAutoDefault(false);
-    button->setDefault(Has(tpl, style::kDefault));
+    button->setDefault(HasStyle(tpl, style::kDefault));
     return button;
 }
 
 std::unique_ptr<QWidget> MakeLabel(const ControlTemplate& tpl, QWidget& parent) {
     auto label = std::make_unique<QLabel>(Text(tpl), &parent);
     label->setWordWrap(true);
-    label->setAlignment((Has(tpl, style::kRightAlign) ? Qt::AlignRight : Qt::AlignLeft) |
+    label->setAlignment((HasStyle(tpl, style::kRightAlign) ? Qt::AlignRight : Qt::AlignLeft) |
                         Qt::AlignTop);
     return label;
 }
@@ -93,8 +89,8 @@ std::unique_ptr<QWidget> MakeList(const ControlTemplate& tpl, QWidget& parent) {
 
 std::unique_ptr<QWidget> MakeSlider(const ControlTemplate& tpl, QWidget& parent) {
     auto slider = std::make_unique<QSlider>(Qt::Horizontal, &parent);
-    slider->setTickPosition(Has(tpl, style::kTicksBoth) ? QSlider::TicksBothSides
-                                                        : QSlider::TicksBelow);
+    slider->setTickPosition(HasStyle(tpl, style::kTicksBoth) ? QSlider::TicksBothSides
+                                                             : QSlider::TicksBelow);
     slider->setRange(0, 100);
     return slider;
 }
@@ -132,9 +128,9 @@ QtControl MakeControl(const ControlTemplate& tpl, QWidget& parent, QLineEdit* sp
             break;
         case ControlKind::Edit: {
             auto edit = std::make_unique<QLineEdit>(Text(tpl), &parent);
-            edit->setFrame(Has(tpl, style::kBorder));
-            edit->setReadOnly(Has(tpl, style::kReadOnly));
-            if (Has(tpl, style::kDigitsOnly)) {
+            edit->setFrame(HasStyle(tpl, style::kBorder));
+            edit->setReadOnly(HasStyle(tpl, style::kReadOnly));
+            if (HasStyle(tpl, style::kDigitsOnly)) {
                 control.validator = std::make_unique<QRegularExpressionValidator>(
                     QRegularExpression(QStringLiteral("[0-9]*")));
                 edit->setValidator(control.validator.get());

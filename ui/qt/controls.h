@@ -5,10 +5,12 @@
 #include <QButtonGroup>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QString>
 #include <QValidator>
 #include <QWidget>
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "ui/dialog.h"
@@ -26,6 +28,16 @@ struct QtControl {
     // given the control another one by then.
     bool templateImagePending = false;
 };
+
+// Our UTF-8 text as Qt's string.
+inline QString ToQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Whether the template gives the control the style `flag` (style::k...).
+inline bool HasStyle(const ControlTemplate& tpl, unsigned flag) {
+    return (tpl.flags & flag) != 0;
+}
 
 // A spin control shows its number in `spinPartner` (may be null).
 QtControl MakeControl(const ControlTemplate& tpl, QWidget& parent, QLineEdit* spinPartner);

@@ -8,7 +8,7 @@
 
 #include "common/signal_pipe.h"
 #include "ui/qt/qt_window.h"
-#include "ui/qt/startup_trace.h"
+#include "ui/qt/startup/startup_trace.h"
 
 // The artwork is compiled into this library; a static library's resources
 // must be registered by hand.

@@ -1,5 +1,7 @@
 // The window layer on Qt Widgets: runs dialogs as modal QDialogs, nested ones
 // inside their owner's run, and turns termination signals into the close box.
+// Implements, of Backend: RunModal, ShowStartupError. Its windows (QtWindow,
+// qt_window.h) implement Window and ModalWindow.
 #pragma once
 
 #include <QObject>
@@ -10,7 +12,7 @@
 
 #include "ui/backend.h"
 #include "ui/dialog.h"
-#include "ui/qt/startup_warmup.h"
+#include "ui/qt/startup/startup_warmup.h"
 #include "ui/window.h"
 
 namespace qv {

@@ -1,6 +1,10 @@
 // A dialog's window on Qt: a QDialog laid out from the dialog's template, with
 // one widget per control, that reports clicks, picks, keys, timer ticks and
-// the close box to its Dialog.
+// the close box to its Dialog. Implements all of Window and ModalWindow:
+//   - qt_window.cpp: building (through template_builder.h), the window's life
+//     and events, the modal loop;
+//   - qt_window_operations.cpp: the operations on the window and its controls,
+//     timers, artwork, message boxes and nested dialogs.
 #pragma once
 
 #include <QDialog>
@@ -92,12 +96,7 @@ class QtWindow final : public QDialog, public Window, public ModalWindow {
 
   private:
     void Build();
-    void Place(std::size_t index);
     void Connect(const QtControl& control);
-    void BuildRadioGroups();
-    void SetTabOrder();
-    void PlaceTemplateImages();
-    void KeepOnPicture(const QtControl& picture, int resource);
     void DrawPendingTemplateImages();
     // The control holding the keyboard focus, kNoControl for none.
     ControlId FocusedControl() const;
@@ -105,12 +104,11 @@ class QtWindow final : public QDialog, public Window, public ModalWindow {
     void DrawTemplateImage(const QtControl& control);
 
     const QtControl* Find(ControlId id) const;
+    QtControl* Find(ControlId id);
+    // The one guard of the operations: the widget of control `id` when the
+    // template has it and it is a W, else null.
     template <typename W>
-    bool Holds(ControlId id) const;
-    QtControl& Get(ControlId id);
-    const QtControl& Get(ControlId id) const;
-    template <typename W>
-    W& As(ControlId id) const;
+    W* ControlAs(ControlId id) const;
 
     QtBackend& backend_;
     Dialog& dialog_;
@@ -124,5 +122,19 @@ class QtWindow final : public QDialog, public Window, public ModalWindow {
     bool centreFramed_ = false;
     bool painted_ = false;
 };
+
+// A control the template lacks, or one of another kind, is a fault in the
+// dialog's code; the operation is skipped with a warning rather than stopping
+// the program from inside the event loop.
+template <typename W>
+W* QtWindow::ControlAs(ControlId id) const {
+    if (const QtControl* control = Find(id)) {
+        if (auto* widget = dynamic_cast<W*>(control->widget.get())) {
+            return widget;
+        }
+    }
+    qWarning("qvusb-demo: dialog %d has no such control %d", dialog_.Template().id, id);
+    return nullptr;
+}
 
 }  // namespace qv::ui

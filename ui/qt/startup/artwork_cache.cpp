@@ -1,4 +1,4 @@
-#include "ui/qt/artwork_cache.h"
+#include "ui/qt/startup/artwork_cache.h"
 
 #include <QCryptographicHash>
 #include <QDir>

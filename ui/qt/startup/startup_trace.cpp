@@ -1,4 +1,4 @@
-#include "ui/qt/startup_trace.h"
+#include "ui/qt/startup/startup_trace.h"
 
 #include <sys/resource.h>
 

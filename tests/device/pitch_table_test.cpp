@@ -1,11 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "device/pitch_table.h"
 
 namespace qv {
 namespace {
+
+TEST(Patterns, PitchesAreEqualTemperedSemitonesFromA6ToA7) {
+    EXPECT_DOUBLE_EQ(*PitchHz(21), 1760.0);
+    EXPECT_DOUBLE_EQ(*PitchHz(33), 3520.0);
+    for (std::uint8_t code = 21; code <= 33; ++code) {
+        const double exact = 1760.0 * std::pow(2.0, (code - 21) / 12.0);
+        EXPECT_NEAR(*PitchHz(code), exact, 0.05) << int(code);
+    }
+    EXPECT_FALSE(PitchHz(20));
+    EXPECT_FALSE(PitchHz(59));
+    EXPECT_FALSE(PitchHz(34));
+}
 
 // Every row of the table is reachable by its label and, for the semitones, by
 // the bare frequency in the forms a person types.

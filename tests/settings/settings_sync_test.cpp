@@ -31,7 +31,7 @@ int gRenamesDoneButInterrupted = 0;
 
 extern "C" int fsync(int fd) {
     using Real = int (*)(int);
-    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "fsync"));
+    static const auto kReal = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "fsync"));
     if (gInterruptedFsyncs > 0) {
         --gInterruptedFsyncs;
         errno = EINTR;
@@ -42,15 +42,15 @@ extern "C" int fsync(int fd) {
         flush.fileThen = qv::test::ReadBytes(gWatched);
         gFlushes.push_back(std::move(flush));
     }
-    return real(fd);
+    return kReal(fd);
 }
 
 // The rename happens, but the caller hears EINTR (as over a network file
 // system whose reply was lost to a signal).
 extern "C" int rename(const char* from, const char* to) {
     using Real = int (*)(const char*, const char*);
-    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "rename"));
-    const int result = real(from, to);
+    static const auto kReal = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "rename"));
+    const int result = kReal(from, to);
     if (result == 0 && gRenamesDoneButInterrupted > 0) {
         --gRenamesDoneButInterrupted;
         errno = EINTR;

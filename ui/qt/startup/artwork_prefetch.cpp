@@ -1,4 +1,4 @@
-#include "ui/qt/artwork_prefetch.h"
+#include "ui/qt/startup/artwork_prefetch.h"
 
 #include <QFile>
 #include <QSaveFile>

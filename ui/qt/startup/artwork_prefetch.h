@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "ui/qt/artwork_cache.h"
+#include "ui/qt/startup/artwork_cache.h"
 
 namespace qv::ui {
 

@@ -13,9 +13,9 @@
 #include "res/resource_ids.h"
 #include "support/temp_dir.h"
 #include "ui/qt/artwork.h"
-#include "ui/qt/artwork_cache.h"
-#include "ui/qt/artwork_prefetch.h"
 #include "ui/qt/qt_pixels.h"
+#include "ui/qt/startup/artwork_cache.h"
+#include "ui/qt/startup/artwork_prefetch.h"
 
 namespace qv::ui::test {
 namespace {

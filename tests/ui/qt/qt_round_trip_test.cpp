@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "panel/main_panel.h"
-#include "qt/qt_test_support.h"
 #include "res/main_dialog_ids.h"
 #include "support/recording_device.h"
 #include "support/temp_dir.h"
+#include "ui/qt/qt_test_support.h"
 
 namespace qv::ui::test {
 namespace {

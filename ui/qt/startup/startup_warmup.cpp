@@ -1,4 +1,4 @@
-#include "ui/qt/startup_warmup.h"
+#include "ui/qt/startup/startup_warmup.h"
 
 #include <fontconfig/fontconfig.h>
 

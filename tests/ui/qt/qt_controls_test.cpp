@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "qt/qt_test_support.h"
 #include "res/artwork_sizes.h"
 #include "res/resource_ids.h"
+#include "ui/qt/qt_test_support.h"
 #include "ui/qt/spin_arrows.h"
 
 namespace qv::ui::test {

@@ -14,11 +14,11 @@
 #include <array>
 #include <string>
 
-#include "qt/qt_test_support.h"
 #include "res/main_dialog_ids.h"
 #include "res/main_dialog_template.h"
 #include "res/resource_ids.h"
 #include "ui/qt/qt_pixels.h"
+#include "ui/qt/qt_test_support.h"
 
 namespace qv::ui::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <array>
 #include <vector>
 
-#include "qt/qt_test_support.h"
+#include "ui/qt/qt_test_support.h"
 
 namespace qv::ui::test {
 namespace {

@@ -14,11 +14,11 @@
 
 #include <memory>
 
-#include "qt/qt_test_support.h"
 #include "res/config_dialog_ids.h"
 #include "res/config_dialog_template.h"
 #include "res/main_dialog_ids.h"
 #include "res/main_dialog_template.h"
+#include "ui/qt/qt_test_support.h"
 
 namespace qv::ui::test {
 namespace {
