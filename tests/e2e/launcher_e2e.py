@@ -243,8 +243,14 @@ def test_a_refused_runtime_folder_is_refused_by_the_launcher_too():
         # is none of the launcher's business.
         with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as left:
             left.bind(os.path.join(case.runtime, SOCKET_NAME))
+        # The programs may lie in /tmp themselves (a clone made there): their
+        # top folder is bound back from the old /tmp, held open on fd 9.
+        top = LAUNCHER[len("/tmp/"):].split("/")[0] if LAUNCHER.startswith("/tmp/") else ""
         launcher = case.start(["unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
-                               'mount -t tmpfs tmpfs /tmp && exec "$0"', LAUNCHER])
+                               'exec 9</tmp && mount -t tmpfs tmpfs /tmp && '
+                               '{ [ -z "$1" ] || { mkdir "/tmp/$1" && '
+                               'mount --rbind "/proc/self/fd/9/$1" "/tmp/$1"; }; } && '
+                               'exec 9<&- && exec "$0"', LAUNCHER, top])
         socket_path = "/tmp/qvusb-0/" + SOCKET_NAME
         wait_for(lambda: demo_talks_to_a_tower(case.runtime, socket_path)
                  or launcher.poll() is not None, 60, "the demo talking to a tower")

@@ -11,6 +11,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -112,6 +113,22 @@ bool WriteFile(const char* path, const std::string& text) {
            ::write(fd.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
+// A build tree that lies in /tmp itself (a clone made there) stays in sight
+// under a new /tmp: its top folder is bound back from the old one.
+bool KeepBuildInSight(int oldTmp) {
+    std::array<char, 4096> self{};
+    const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
+    const std::string path(self.data(), length > 0 ? static_cast<std::size_t>(length) : 0);
+    if (!path.starts_with("/tmp/")) {
+        return true;
+    }
+    const std::string top = path.substr(5, path.find('/', 5) - 5);
+    const std::string inNew = "/tmp/" + top;
+    const std::string inOld = "/proc/self/fd/" + std::to_string(oldTmp) + "/" + top;
+    return ::mkdir(inNew.c_str(), 0755) == 0 &&
+           ::mount(inOld.c_str(), inNew.c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0;
+}
+
 // In a user and mount namespace of its own, as its root, with a /tmp of its
 // own whose fallback folder anyone may write to, and no $XDG_RUNTIME_DIR.
 bool WithAnOpenFallbackFolder() {
@@ -120,9 +137,13 @@ bool WithAnOpenFallbackFolder() {
     if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !WriteFile("/proc/self/setgroups", "deny") ||
         !WriteFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
         !WriteFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1") ||
-        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0 ||
-        ::mkdir("/tmp/qvusb-0", 0777) != 0 || ::chmod("/tmp/qvusb-0", 0777) != 0) {
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return false;
+    }
+    const UniqueFd oldTmp(::open("/tmp", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!oldTmp.valid() || ::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0 ||
+        !KeepBuildInSight(oldTmp.get()) || ::mkdir("/tmp/qvusb-0", 0777) != 0 ||
+        ::chmod("/tmp/qvusb-0", 0777) != 0) {
         return false;
     }
     ::unsetenv("XDG_RUNTIME_DIR");
