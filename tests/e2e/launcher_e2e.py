@@ -249,7 +249,7 @@ def test_a_refused_runtime_folder_is_refused_by_the_launcher_too():
         launcher = case.start(["unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
                                'exec 9</tmp && mount -t tmpfs tmpfs /tmp && '
                                '{ [ -z "$1" ] || { mkdir "/tmp/$1" && '
-                               'mount --rbind "/proc/self/fd/9/$1" "/tmp/$1"; }; } && '
+                               'mount --no-canonicalize --rbind "/proc/self/fd/9/$1" "/tmp/$1"; }; } && '
                                'exec 9<&- && exec "$0"', LAUNCHER, top])
         socket_path = "/tmp/qvusb-0/" + SOCKET_NAME
         wait_for(lambda: demo_talks_to_a_tower(case.runtime, socket_path)
