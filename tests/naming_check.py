@@ -40,9 +40,13 @@ def cache_dir():
 
 
 def header_deps(build):
-    """Each object's inputs as ninja recorded them when it compiled it."""
-    out = subprocess.run(["ninja", "-C", str(build), "-t", "deps"], capture_output=True,
-                         text=True, check=True).stdout
+    """Each object's inputs as ninja recorded them when it compiled it; none
+    (so nothing is taken from the cache) for a build ninja did not make."""
+    try:
+        out = subprocess.run(["ninja", "-C", str(build), "-t", "deps"], capture_output=True,
+                             text=True, check=True).stdout
+    except (OSError, subprocess.CalledProcessError):
+        return {}
     deps, current = {}, None
     for line in out.splitlines():
         if line and not line[0].isspace():
