@@ -12,7 +12,7 @@ namespace qv::serve::mqtt {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using OrderedJson = nlohmann::ordered_json;
 
 bool NodeIdChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
@@ -36,8 +36,8 @@ std::string Capitalized(std::string_view word) {
 }
 
 template <typename Code, std::size_t N>
-Json WordsExcept(const std::array<PatternWord<Code>, N>& table, Code left) {
-    Json words = Json::array();
+OrderedJson WordsExcept(const std::array<PatternWord<Code>, N>& table, Code left) {
+    OrderedJson words = OrderedJson::array();
     for (const auto& row : table) {
         if (row.code != left) {
             words.push_back(row.word);
@@ -48,13 +48,13 @@ Json WordsExcept(const std::array<PatternWord<Code>, N>& table, Code left) {
 
 // What every entity of the tower shares: its availability, the device, and
 // where the config comes from.
-Json CommonConfig(const TopicNames& topics, std::string_view version) {
-    return Json{
+OrderedJson CommonConfig(const TopicNames& topics, std::string_view version) {
+    return OrderedJson{
         {"availability_topic", topics.Availability()},
         {"payload_available", "online"},
         {"payload_not_available", "offline"},
         {"device",
-         {{"identifiers", Json::array({"qvusb_" + NodeId(topics)})},
+         {{"identifiers", OrderedJson::array({"qvusb_" + NodeId(topics)})},
           {"name", "Signal tower " + topics.Id()},
           {"manufacturer", "QV-USB"},
           {"model", "USB signal tower"},
@@ -90,13 +90,13 @@ std::vector<RetainedMessage> DiscoveryConfigs(const TopicNames& topics,
         RetainedMessage message{
             std::string(kDiscoveryPrefix) + "/light/" + node + "/" + object + "/config", ""};
         if (std::find(units.begin(), units.end(), color) != units.end()) {
-            Json config{
+            OrderedJson config{
                 {"name", Capitalized(kColorWords[color]) + " light"},
                 {"unique_id", "qvusb_" + node + "_light_" + object},
                 {"schema", "json"},
                 {"command_topic", topics.LightSet(color)},
                 {"state_topic", topics.LightState(color)},
-                {"supported_color_modes", Json::array({"onoff"})},
+                {"supported_color_modes", OrderedJson::array({"onoff"})},
                 {"brightness", false},
                 {"effect", true},
                 {"effect_list", WordsExcept(kLightPatterns, LightCode::Off)},
@@ -106,7 +106,7 @@ std::vector<RetainedMessage> DiscoveryConfigs(const TopicNames& topics,
         }
         messages.push_back(std::move(message));
     }
-    Json siren{
+    OrderedJson siren{
         {"name", "Buzzer"},
         {"unique_id", "qvusb_" + node + "_buzzer"},
         {"command_topic", topics.BuzzerSet()},

@@ -53,8 +53,11 @@ check() {
 
 echo "== release build in $build"
 rm -f "$build"/qvusb-demo_*.deb
+# Compiled as the release preset compiles: each target's sources at once, which
+# reads the Qt headers a few times instead of once per file.
 if ! cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF \
-    -DQV_BUILD_BENCHMARKS=OFF -DCMAKE_INSTALL_PREFIX=/usr >"$scratch/configure.log" 2>&1; then
+    -DQV_BUILD_BENCHMARKS=OFF -DCMAKE_UNITY_BUILD=ON -DCMAKE_INSTALL_PREFIX=/usr \
+    >"$scratch/configure.log" 2>&1; then
     cat "$scratch/configure.log"
     fail "configure"
     finish
