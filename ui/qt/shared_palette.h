@@ -10,15 +10,19 @@
 
 #include <QPalette>
 
+#include <cstddef>
+
 namespace qv::ui {
 
-// The palette kept for the colors and resolve mask of `palette`, in its
-// current color group; the first palette seen with them becomes the one kept.
-// A handful of color sets exist, kept for the life of the process; past
-// kMaxSharedPalettes sets, a palette is handed back as it is.
+// The palette kept for the colors, resolve mask and current color group of
+// `palette`; the first palette seen with them becomes the one kept. The group
+// counts because the style's keys leave it out: pictures drawn for one group
+// are not handed to widgets drawn in another. A handful of such sets exist,
+// kept for the life of the process; past kMaxSharedPalettes of them, a
+// palette is handed back as it is.
 QPalette SharedPalette(const QPalette& palette);
 
-inline constexpr int kMaxSharedPalettes = 32;
+inline constexpr std::size_t kMaxSharedPalettes = 32;
 
 // A Qt widget that hands the style the shared palette with its own colors.
 template <typename Widget, typename Option>

@@ -6,6 +6,7 @@
 // Declares QPixmapCache::totalUsed(), which QtGui exports for tests.
 #define Q_TEST_QPIXMAPCACHE
 #include <QAbstractButton>
+#include <QApplication>
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include "config/config_dialog.h"
 #include "ui/qt/qt_backend.h"
 #include "ui/qt/qt_window.h"
+#include "ui/qt/shared_palette.h"
 
 namespace qv::ui::test {
 namespace {
@@ -63,6 +65,27 @@ TEST(QtStyleCache, ASecondConfigurationDialogAddsNothingToThePixmapCache) {
     const CacheFill second = OpenDrawAndConfirm(backend);
     EXPECT_EQ(second.used, first.used);
     EXPECT_EQ(second.headroom, first.headroom) << "entries added by the second dialog";
+}
+
+TEST(QtStyleCache, PalettesWithTheSameColorsAndGroupAreHandedOnAsOneObject) {
+    QPalette white = QApplication::palette();
+    white.setColor(QPalette::Window, Qt::white);
+    QPalette sameColors = QApplication::palette();
+    sameColors.setColor(QPalette::Window, Qt::white);
+    ASSERT_NE(white.cacheKey(), sameColors.cacheKey());
+    const qint64 shared = SharedPalette(white).cacheKey();
+    EXPECT_EQ(SharedPalette(sameColors).cacheKey(), shared);
+    EXPECT_EQ(SharedPalette(white), white);
+
+    QPalette black = sameColors;
+    black.setColor(QPalette::Window, Qt::black);
+    QPalette inactive = sameColors;
+    inactive.setCurrentColorGroup(QPalette::Inactive);
+    for (const QPalette& other : {black, inactive}) {
+        EXPECT_NE(SharedPalette(other).cacheKey(), shared);
+        EXPECT_EQ(SharedPalette(other), other);
+        EXPECT_EQ(SharedPalette(other).currentColorGroup(), other.currentColorGroup());
+    }
 }
 
 }  // namespace
