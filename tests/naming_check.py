@@ -1,12 +1,24 @@
 #!/usr/bin/env python3
 """Checks the names of the project's sources against the convention in
-.clang-tidy, with run-clang-tidy over the build's compile_commands.json.
+.clang-tidy, with clang-tidy over the build's compile_commands.json.
 
 Prints each name against the convention once (a header is seen by every file
 that includes it), then how many each folder holds; fails when there is any.
-Usage: naming_check.py SOURCE_DIR BUILD_DIR [JOBS]
+
+clang-tidy parses every file with all it includes, which takes minutes. Like
+ccache, the check keeps what it found for each file under a key made of
+everything the result depends on: clang-tidy's version, .clang-tidy, the
+compile command, and the contents of the file and of every header the build
+saw it include (ninja's dependency log). A file whose key is known is not
+parsed again, in this clone or another; --no-cache parses every file.
+The results live in $XDG_CACHE_HOME/qvusb-demo/naming (~/.cache/...).
+
+Usage: naming_check.py SOURCE_DIR BUILD_DIR [JOBS] [--no-cache]
 """
 import collections
+import concurrent.futures
+import hashlib
+import json
 import os
 import pathlib
 import re
@@ -19,40 +31,141 @@ from include_order_check import ORDER
 FOLDERS = ORDER + ["tests", "bench"]
 COLOR = re.compile(r"\x1b\[[0-9;]*m")
 WARNING = re.compile(r"^(/[^:]+):(\d+):(\d+): warning: (.*) \[readability-identifier-naming\]$")
+CLANG_TIDY = "clang-tidy"
 
 
-def main():
-    root = pathlib.Path(sys.argv[1]).resolve()
-    build = pathlib.Path(sys.argv[2]).resolve()
-    jobs = sys.argv[3] if len(sys.argv) > 3 else "2"
-    if not (build / "compile_commands.json").is_file():
-        print(f"naming_check: no compile_commands.json in {build}", file=sys.stderr)
-        return 2
-    files = f"^{re.escape(str(root))}/({'|'.join(FOLDERS)})/"
+def cache_dir():
+    base = os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache")
+    return pathlib.Path(base) / "qvusb-demo" / "naming"
+
+
+def header_deps(build):
+    """Each object's inputs as ninja recorded them when it compiled it; none
+    (so nothing is taken from the cache) for a build ninja did not make."""
+    try:
+        out = subprocess.run(["ninja", "-C", str(build), "-t", "deps"], capture_output=True,
+                             text=True, check=True).stdout
+    except (OSError, subprocess.CalledProcessError):
+        return {}
+    deps, current = {}, None
+    for line in out.splitlines():
+        if line and not line[0].isspace():
+            current = deps.setdefault(line.split(":", 1)[0], [])
+        elif line.strip() and current is not None:
+            current.append(line.strip())
+    return deps
+
+
+class Keys:
+    """The cache key of one file's check; None when it cannot be known."""
+
+    def __init__(self, root, build):
+        self.root, self.build = str(root), str(build)
+        version = subprocess.run([CLANG_TIDY, "--version"], capture_output=True, text=True,
+                                 check=True).stdout
+        self.base = version + (root / ".clang-tidy").read_text()
+        self.deps = header_deps(build)
+        self.hashes = {}
+
+    def content(self, path):
+        if path not in self.hashes:
+            try:
+                self.hashes[path] = hashlib.sha256(pathlib.Path(path).read_bytes()).hexdigest()
+            except OSError:
+                self.hashes[path] = None
+        return self.hashes[path]
+
+    def relative(self, text):
+        # The build tree first: it may lie inside the source tree.
+        return text.replace(self.build, "@BUILD@").replace(self.root, "@SOURCE@")
+
+    def of(self, entry):
+        output = re.search(r"\s-o\s+(\S+)", entry["command"])
+        inputs = self.deps.get(output.group(1)) if output else None
+        if not inputs:
+            return None  # not built yet, or built before ninja logged it
+        key = hashlib.sha256((self.base + self.relative(entry["command"])).encode())
+        for path in inputs:
+            full = os.path.normpath(os.path.join(entry["directory"], path))
+            digest = self.content(full)
+            if digest is None:
+                return None
+            key.update(f"\0{self.relative(full)}\0{digest}".encode())
+        return key.hexdigest()
+
+
+def tidy(build, root, entry):
+    """The names one file shows against the convention, or an error text."""
     # The build's -Werror would turn clang's own warnings, which GCC does not
     # give, into errors that stop the check of a file: they are left to GCC.
-    run = subprocess.run(["run-clang-tidy", "-quiet", "-extra-arg=-Wno-error", "-p", str(build),
-                          "-j", jobs, files], capture_output=True, text=True, check=False)
+    run = subprocess.run([CLANG_TIDY, "-quiet", "--extra-arg=-Wno-error", "-p", str(build),
+                          entry["file"]], capture_output=True, text=True, check=False)
     output = COLOR.sub("", run.stdout)
-    found = set()
     errors = [line for line in output.splitlines() if ": error: " in line]
+    found = []
     for line in output.splitlines():
         match = WARNING.match(line)
         if match:
             # A header reached as devlib/../common/x.h is counted once.
             path = pathlib.Path(os.path.normpath(match.group(1)))
             if path.is_relative_to(root) and not path.is_relative_to(build):
-                found.add((str(path.relative_to(root)), int(match.group(2)), match.group(4)))
+                found.append([str(path.relative_to(root)), int(match.group(2)), match.group(4)])
     if errors or (run.returncode != 0 and not found):
-        # The tool's own failure (a file it cannot compile, a missing program)
-        # is shown and never taken for a pass.
-        sys.stderr.write("\n".join(errors) + "\n" + run.stderr[-4000:])
+        # The tool's own failure (a file it cannot compile) is shown and never
+        # taken for a pass, nor kept.
+        return None, "\n".join(errors) + "\n" + run.stderr[-4000:]
+    return found, None
+
+
+def main():
+    args = [a for a in sys.argv[1:] if a != "--no-cache"]
+    use_cache = len(args) == len(sys.argv) - 1
+    if len(args) < 2:
+        print(__doc__.rsplit("Usage: ", 1)[1], file=sys.stderr)
+        return 2
+    root = pathlib.Path(args[0]).resolve()
+    build = pathlib.Path(args[1]).resolve()
+    jobs = int(args[2]) if len(args) > 2 else 2
+    commands = build / "compile_commands.json"
+    if not commands.is_file():
+        print(f"naming_check: no compile_commands.json in {build}", file=sys.stderr)
+        return 2
+    files = re.compile(f"^{re.escape(str(root))}/({'|'.join(FOLDERS)})/")
+    entries = [e for e in json.loads(commands.read_text()) if files.match(e["file"])]
+    keys = Keys(root, build) if use_cache else None
+    store = cache_dir()
+
+    def check(entry):
+        key = keys.of(entry) if keys else None
+        kept = store / key[:2] / key if key else None
+        if kept and kept.is_file():
+            return json.loads(kept.read_text()), None, True
+        found, error = tidy(build, root, entry)
+        if kept and error is None:
+            kept.parent.mkdir(parents=True, exist_ok=True)
+            partial = kept.with_suffix(f".{os.getpid()}")
+            partial.write_text(json.dumps(found))
+            partial.replace(kept)
+        return found, error, False
+
+    found, failures, reused = set(), [], 0
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        for entry, (names, error, hit) in zip(entries, pool.map(check, entries)):
+            if error is not None:
+                failures.append(f"naming_check: clang-tidy failed on {entry['file']}\n{error}")
+                continue
+            reused += hit
+            found.update((path, line, message) for path, line, message in names)
+    if failures:
+        sys.stderr.write("\n".join(failures))
         return 2
     per_folder = collections.Counter(path.split("/")[0] for path, _, _ in found)
     for path, line, message in sorted(found):
         print(f"{path}:{line}: {message}")
     for folder, count in sorted(per_folder.items()):
         print(f"naming_check: {folder}/ {count}")
+    print(f"naming_check: {len(entries)} files, {reused} known from an earlier check "
+          f"with the same inputs ({store})")
     print(f"naming_check: {len(found)} names against the convention")
     return 1 if found else 0
 
