@@ -19,8 +19,8 @@ namespace qv::ui {
 
 namespace {
 
-// The kinds the style draws with cached pictures, and those whose looks
-// depend on the palette they hand it.
+// Controls hand the style the one palette object kept for their colors, so
+// its cached pictures are found again by every dialog (shared_palette.h).
 using Button = SharedPaletteWidget<QPushButton, QStyleOptionButton>;
 using Radio = SharedPaletteWidget<QRadioButton, QStyleOptionButton>;
 using Frame = SharedPaletteWidget<QGroupBox, QStyleOptionGroupBox>;

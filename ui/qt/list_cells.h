@@ -7,6 +7,7 @@
 
 #include <QPixmap>
 
+#include <cstddef>
 #include <vector>
 
 namespace qv::ui {

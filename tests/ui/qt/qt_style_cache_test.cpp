@@ -22,7 +22,6 @@ namespace {
 struct CacheFill {
     int used = 0;      // totalUsed()
     int headroom = 0;  // small pictures that fit before totalUsed() steps up
-    friend bool operator==(const CacheFill&, const CacheFill&) = default;
 };
 
 // totalUsed() moves in coarse steps (about a thousand small pictures on Qt
