@@ -10,12 +10,23 @@
 #include <QRegularExpressionValidator>
 #include <QSlider>
 #include <QStyle>
+#include <QStyleOption>
 
+#include "ui/qt/shared_palette.h"
 #include "ui/qt/spin_arrows.h"
 
 namespace qv::ui {
 
 namespace {
+
+// Controls hand the style the one palette object kept for their colors, so
+// its cached pictures are found again by every dialog (shared_palette.h).
+using Button = SharedPaletteWidget<QPushButton, QStyleOptionButton>;
+using Radio = SharedPaletteWidget<QRadioButton, QStyleOptionButton>;
+using Frame = SharedPaletteWidget<QGroupBox, QStyleOptionGroupBox>;
+using List = SharedPaletteWidget<QComboBox, QStyleOptionComboBox>;
+using Slider = SharedPaletteWidget<QSlider, QStyleOptionSlider>;
+using Edit = SharedPaletteWidget<QLineEdit, QStyleOptionFrame>;
 
 QString Text(const ControlTemplate& tpl) {
     return QString::fromUtf8(tpl.text.data(), static_cast<qsizetype>(tpl.text.size()));
@@ -54,7 +65,7 @@ std::unique_ptr<QWidget> MakePicture(QWidget& parent) {
 std::unique_ptr<QWidget> MakeButton(const ControlTemplate& tpl, QWidget& parent) {
     // A button showing a picture has no visible text until it gets one.
     const bool showsImage = HasStyle(tpl, style::kBitmap) || HasStyle(tpl, style::kIcon);
-    auto button = std::make_unique<QPushButton>(showsImage ? QString() : Text(tpl), &parent);
+    auto button = std::make_unique<Button>(showsImage ? QString() : Text(tpl), &parent);
     button->setAutoDefault(false);
     button->setDefault(HasStyle(tpl, style::kDefault));
     return button;
@@ -69,7 +80,7 @@ std::unique_ptr<QWidget> MakeLabel(const ControlTemplate& tpl, QWidget& parent) 
 }
 
 std::unique_ptr<QWidget> MakeFrame(const ControlTemplate& tpl, QWidget& parent) {
-    auto frame = std::make_unique<QGroupBox>(Text(tpl), &parent);
+    auto frame = std::make_unique<Frame>(Text(tpl), &parent);
     // A plain frame open inside, its title on the top edge: the controls it
     // surrounds lie on the dialog's own background.
     frame->setStyleSheet(QStringLiteral(
@@ -79,7 +90,7 @@ std::unique_ptr<QWidget> MakeFrame(const ControlTemplate& tpl, QWidget& parent) 
 }
 
 std::unique_ptr<QWidget> MakeList(const ControlTemplate& tpl, QWidget& parent) {
-    auto list = std::make_unique<QComboBox>(&parent);
+    auto list = std::make_unique<List>(&parent);
     for (std::string_view item : tpl.items) {
         list->addItem(QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size())));
     }
@@ -88,7 +99,7 @@ std::unique_ptr<QWidget> MakeList(const ControlTemplate& tpl, QWidget& parent) {
 }
 
 std::unique_ptr<QWidget> MakeSlider(const ControlTemplate& tpl, QWidget& parent) {
-    auto slider = std::make_unique<QSlider>(Qt::Horizontal, &parent);
+    auto slider = std::make_unique<Slider>(Qt::Horizontal, &parent);
     slider->setTickPosition(HasStyle(tpl, style::kTicksBoth) ? QSlider::TicksBothSides
                                                              : QSlider::TicksBelow);
     slider->setRange(0, 100);
@@ -108,7 +119,7 @@ QtControl MakeControl(const ControlTemplate& tpl, QWidget& parent, QLineEdit* sp
             control.widget = MakeButton(tpl, parent);
             break;
         case ControlKind::RadioButton: {
-            auto radio = std::make_unique<QRadioButton>(Text(tpl), &parent);
+            auto radio = std::make_unique<Radio>(Text(tpl), &parent);
             radio->setAutoExclusive(false);  // its radio group does that
             control.widget = std::move(radio);
             break;
@@ -127,7 +138,7 @@ QtControl MakeControl(const ControlTemplate& tpl, QWidget& parent, QLineEdit* sp
             control.widget = MakeSlider(tpl, parent);
             break;
         case ControlKind::Edit: {
-            auto edit = std::make_unique<QLineEdit>(Text(tpl), &parent);
+            auto edit = std::make_unique<Edit>(Text(tpl), &parent);
             edit->setFrame(HasStyle(tpl, style::kBorder));
             edit->setReadOnly(HasStyle(tpl, style::kReadOnly));
             if (HasStyle(tpl, style::kDigitsOnly)) {

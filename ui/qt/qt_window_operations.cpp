@@ -21,6 +21,7 @@
 
 #include "ui/dialog_rules.h"
 #include "ui/qt/artwork.h"
+#include "ui/qt/list_cells.h"
 #include "ui/qt/qt_backend.h"
 #include "ui/qt/qt_pixels.h"
 #include "ui/qt/qt_window.h"
@@ -238,7 +239,7 @@ void QtWindow::ListSetImages(ControlId id, const Image& strip, int cellWidth, in
     QtControl& control = *Find(id);
     const auto* pixels = strip.PixelsAs<QtPixels>();
     control.listImages = pixels == nullptr ? std::vector<QPixmap>{}
-                                           : CutCells(pixels->Pixmap(), cellWidth, cellHeight);
+                                           : SharedCells(pixels->Pixmap(), cellWidth, cellHeight);
     list->setIconSize(QSize(cellWidth, cellHeight));
     // Items added before keep their image numbers.
     for (int item = 0; item < list->count(); ++item) {

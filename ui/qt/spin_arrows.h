@@ -4,8 +4,11 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QStyleOption>
 #include <QToolButton>
 #include <QWidget>
+
+#include "ui/qt/shared_palette.h"
 
 namespace qv::ui {
 
@@ -33,8 +36,9 @@ class SpinArrows final : public QWidget {
     int Clamped(int position) const;
 
     QLineEdit* partner_;  // a sibling, owned by the window
-    QToolButton up_{this};
-    QToolButton down_{this};
+    using Arrow = SharedPaletteWidget<QToolButton, QStyleOptionToolButton>;
+    Arrow up_{this};
+    Arrow down_{this};
     int minimum_ = 0;
     int maximum_ = 100;
     int position_ = 0;
