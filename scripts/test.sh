@@ -13,4 +13,7 @@ if [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ] && command -v ccache >/dev/null 2>&
 fi
 cmake --preset dev
 cmake --build --preset dev -j "$(nproc)"
-ctest --preset dev -j "$(nproc)"
+# Twice as many tests as cores: most end-to-end tests spend their time waiting
+# (for a window, a broker, a browser), each on a display and a runtime folder
+# of its own; the few that keep cores busy say so (PROCESSORS).
+ctest --preset dev -j "$(($(nproc) * 2))"

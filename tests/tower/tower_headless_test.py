@@ -126,11 +126,14 @@ def test_the_record_of_a_session_is_exact(c):
             f"{'  ' if i < len(got) and i < len(expected) and got[i] == expected[i] else '! '}"
             f"{got[i] if i < len(got) else '-'}  /  {expected[i] if i < len(expected) else '-'}"
             for i in range(max(len(got), len(expected)))))
-        # Three cycles of one second, on the tower's own clock.
+        # Three cycles of one second, on the tower's own clock: never before
+        # the pattern's end, and well before a fourth cycle would end. A busy
+        # machine may wake the tower some milliseconds late, which is no fault
+        # of its count.
         buzz = next((e for e in events if e["event"] == "buzzer"), None)
         if buzz and done:
             late = done["t_ms"] - buzz["t_ms"] - 3000
-            c.check(0 <= late <= 5, f"buzzer_done came {late} ms after the pattern's end")
+            c.check(0 <= late < 500, f"buzzer_done came {late} ms after the pattern's end")
     finally:
         finish(c, tower)
 

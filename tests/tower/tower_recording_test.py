@@ -166,11 +166,15 @@ def test_a_continuous_buzz_still_sounds_ten_seconds_later():
 
 
 def test_a_file_size_limit_ends_the_recording_truthfully():
-    limit = 150_000  # about 1.5 s of sound
+    # About 4 s of sound: room for the tone to begin even when a busy machine
+    # starts qvusb-ctl slowly.
+    limit = 400_000
     tower = Tower(file_limit=limit)
     try:
         tower.ctl("buzzer", "continuous")
-        time.sleep(2.5)
+        deadline = time.monotonic() + 30
+        while os.path.getsize(tower.wav) < limit and time.monotonic() < deadline:
+            time.sleep(0.05)
         tower.ctl("buzzer", "off")  # the tower serves on
         status, err, _ = tower.stop()
         check(status == 1, f"exit status {status} after losing sound")
