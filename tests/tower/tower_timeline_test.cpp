@@ -122,6 +122,9 @@ TEST(TowerTimeline, ACountedBuzzEndsExactlyAfterItsLastCycle) {
         {Buzzer(BuzzerCode::Pattern2, 3), 0, 3000, false},
         {Buzzer(BuzzerCode::Pattern2, 3), 2999, 1, false},
         {Buzzer(BuzzerCode::Pattern2, 3), 3000, 0, true},
+        // One counted cycle of the first pattern ends after one second.
+        {Buzzer(BuzzerCode::Pattern1, 1), 999, 1, false},
+        {Buzzer(BuzzerCode::Pattern1, 1), 1000, 0, true},
         {Buzzer(BuzzerCode::Pattern3, 1), 100, 1400, false},
         {Buzzer(BuzzerCode::Pattern3, 1), 1600, -100, true},
         {Buzzer(BuzzerCode::Pattern1, 0), 1'000'000, std::nullopt, false},
