@@ -2,9 +2,8 @@
 // boxes recorded and answered in order.
 #include "ui/headless/headless_backend.h"
 
-#include <utility>
-
-#include "ui/dialog_rules.h"
+#include <memory>
+#include <vector>
 
 namespace qv::ui {
 

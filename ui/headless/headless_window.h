@@ -2,6 +2,7 @@
 // user does as calls a test makes, and the window layer's calls recorded.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
