@@ -45,7 +45,7 @@ class NoOpDevice final : public qv::TowerDevice {
 struct Panel {
     Panel() : dlg(device, qv::UserDirs{}) {
         window = &backend.Open(dlg);
-        dlg.ApplySettings(qv::PanelSettings{{0, 1, 2, 3, 4}, 59, 59, 1});
+        dlg.ApplySettings(qv::PanelSettings{qv::kAllColors, 59, 59, 1});
         const qv::ui::ControlId patterns[] = {
             qv::res::kLightPatternRadios[1], qv::res::kLightPatternRadios[2],
             qv::res::kLightPatternRadios[3], qv::res::kLightPatternRadios[4],

@@ -39,6 +39,16 @@ int OpenTiers(int tierCount) {
     return std::clamp(tierCount, 0, kMaxTiers);
 }
 
+// A color list holds the colors in order; no unit selects no item.
+int ItemOf(ColorIndex color) {
+    return IsUnitColor(color) ? static_cast<int>(IndexOf(color)) : -1;
+}
+
+// The color of a list item; no unit for no selection.
+ColorIndex ColorOfItem(int item) {
+    return item >= 0 && item <= ByteOf(kMaxColor) ? static_cast<ColorIndex>(item) : kNoUnit;
+}
+
 }  // namespace
 
 ConfigDialog::ConfigDialog(ReopenDevice reopen)
@@ -79,7 +89,7 @@ bool ConfigDialog::OnInitDialog() {
     FillColorLists();
     // A remembered none selects no item and leaves the list empty.
     for (std::size_t t = 0; t < res::kColorListIds.size(); ++t) {
-        wnd.ListSetSelection(res::kColorListIds[t], tierColors[t]);
+        wnd.ListSetSelection(res::kColorListIds[t], ItemOf(tierColors[t]));
     }
     SetUpBuzzerControls();
     checkIcon_ = wnd.LoadIcon(res::kCheckIcon);
@@ -130,9 +140,9 @@ void ConfigDialog::FillColorLists() {
             wnd.ListSetImages(list, colorImages_, kSwatchWidth, kSwatchHeight);
         }
     }
-    for (std::size_t k = 0; k < kColorLetters.size(); ++k) {
+    for (const ColorIndex color : kAllColors) {
         for (ui::ControlId list : res::kColorListIds) {
-            wnd.ListAddItem(list, kColorLetters[k], withPictures ? static_cast<int>(k) : -1);
+            wnd.ListAddItem(list, kColorLetters[IndexOf(color)], withPictures ? ItemOf(color) : -1);
         }
     }
 }
@@ -148,7 +158,7 @@ void ConfigDialog::UpdateColorLists() {
         if (t >= open) {
             wnd.ListSetSelection(list, -1);
         } else if (wnd.ListGetSelection(list) < 0) {
-            wnd.ListSetSelection(list, tierColors[At(t)]);
+            wnd.ListSetSelection(list, ItemOf(tierColors[At(t)]));
         }
     }
 }
@@ -160,7 +170,7 @@ void ConfigDialog::OnTierCountChanged() {
     for (std::size_t t = 0; t < res::kColorListIds.size(); ++t) {
         const int selected = wnd.ListGetSelection(res::kColorListIds[t]);
         if (selected >= 0) {
-            tierColors[t] = static_cast<std::uint8_t>(selected);
+            tierColors[t] = ColorOfItem(selected);
         }
     }
     UpdateColorLists();
@@ -187,25 +197,21 @@ bool ConfigDialog::ReadTierColors() {
     std::array<int, kMaxTiers> uses{};
     tierCount = wnd.ListGetSelection(res::kTierCountList) + 1;
     for (std::size_t t = 0; t < res::kColorListIds.size(); ++t) {
-        const int selected = wnd.ListGetSelection(res::kColorListIds[t]);
-        if (selected < 0 || selected > kMaxColor) {
-            tierColors[t] = kNoUnit;
-            continue;
-        }
-        if (++uses[At(selected)] > 1) {
+        const ColorIndex color = ColorOfItem(wnd.ListGetSelection(res::kColorListIds[t]));
+        if (IsUnitColor(color) && ++uses[IndexOf(color)] > 1) {
             wnd.MessageBox(kDuplicateColor, kErrorCaption, ui::MessageIcon::Error);
             return false;
         }
-        tierColors[t] = static_cast<std::uint8_t>(selected);
+        tierColors[t] = color;
     }
     return true;
 }
 
-void ConfigDialog::GetTierColors(std::span<std::uint8_t, kMaxTiers> destination) const {
+void ConfigDialog::GetTierColors(std::span<ColorIndex, kMaxTiers> destination) const {
     const int open = OpenTiers(tierCount);
     for (int t = 0; t < kMaxTiers; ++t) {
-        const std::uint8_t color = tierColors[At(t)];
-        destination[At(t)] = t < open && color <= kMaxColor ? color : kNoUnit;
+        const ColorIndex color = tierColors[At(t)];
+        destination[At(t)] = t < open && IsUnitColor(color) ? color : kNoUnit;
     }
 }
 

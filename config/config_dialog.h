@@ -31,13 +31,14 @@ class ConfigDialog : public ui::Dialog {
     // Called by the owner before the window opens.
     void SetBuzzerSettings(int pitchCodeA, int pitchCodeB, std::uint8_t count);
     // The colors OK confirmed: none for every tier past the tier count.
-    void GetTierColors(std::span<std::uint8_t, kMaxTiers> destination) const;
+    void GetTierColors(std::span<ColorIndex, kMaxTiers> destination) const;
 
     // Filled in by the owner before the window opens, read back after OK.
     int shownStatus = -100;
     int tierCount = 0;
     // Also remembers the color of a tier that is switched off.
-    std::array<std::uint8_t, kMaxTiers> tierColors{0, kNoUnit, kNoUnit, kNoUnit, kNoUnit};
+    std::array<ColorIndex, kMaxTiers> tierColors{ColorIndex::Red, kNoUnit, kNoUnit, kNoUnit,
+                                                 kNoUnit};
     int pitchPosA = 14;
     int pitchPosB = 14;
     std::uint8_t buzzerCount = 1;

@@ -28,7 +28,7 @@ std::string PatternChoices(const std::array<PatternWord<Code>, N>& table) {
 
 std::string UnitChoices() {
     std::vector<std::string> letters;
-    for (std::size_t color = 0; color < kColorCount; ++color) {
+    for (const ColorIndex color : kAllColors) {
         letters.emplace_back(1, ColorLetter(color));
     }
     return Joined(kColorWords) + " or " + Joined(letters);

@@ -16,7 +16,7 @@ struct StatusCommand {
     friend bool operator==(const StatusCommand&, const StatusCommand&) = default;
 };
 struct LightCommand {
-    std::size_t color;  // ColorIndex
+    ColorIndex color;
     LightCode light;
     friend bool operator==(const LightCommand&, const LightCommand&) = default;
 };

@@ -14,7 +14,7 @@ struct Send {
         return CallWithReconnect(device, status, [](TowerDevice& d) { return d.Reset(); });
     }
     int operator()(const LightCommand& c) const {
-        const auto unit = kUnitCode[c.color];
+        const std::uint8_t unit = ByteOf(UnitCodeOf(c.color));
         const auto light = static_cast<std::uint8_t>(c.light);
         return CallWithReconnect(device, status,
                                  [unit, light](TowerDevice& d) { return d.SetLight(unit, light); });

@@ -13,7 +13,7 @@ void TowerRecord::Apply(const std::vector<Command>& commands, const RunReport& r
 
 void TowerRecord::Apply(const Command& command, const ChangeOrigin& origin) {
     if (const auto* light = std::get_if<LightCommand>(&command)) {
-        lights_[light->color] = {light->light, origin};
+        lights_[IndexOf(light->color)] = {light->light, origin};
     } else if (const auto* buzzer = std::get_if<BuzzerCommand>(&command)) {
         buzzer_ = {*buzzer, origin};
     } else if (std::holds_alternative<ResetCommand>(command)) {

@@ -36,7 +36,7 @@ struct Describe {
     std::string operator()(const StatusCommand&) const { return "status"; }
     std::string operator()(const ResetCommand&) const { return "reset"; }
     std::string operator()(const LightCommand& c) const {
-        return "light " + std::string(kColorWords[c.color]) + " " +
+        return "light " + std::string(ColorWord(c.color)) + " " +
                std::string(PatternName(kLightPatterns, c.light));
     }
     std::string operator()(const BuzzerCommand& c) const {
@@ -59,7 +59,7 @@ struct Done {
     std::string operator()(const StatusCommand&) const { return {}; }
     std::string operator()(const ResetCommand&) const { return "reset: all off"; }
     std::string operator()(const LightCommand& c) const {
-        return std::string(kColorWords[c.color]) + ": " +
+        return std::string(ColorWord(c.color)) + ": " +
                std::string(PatternName(kLightPatterns, c.light));
     }
     std::string operator()(const BuzzerCommand& c) const {

@@ -4,17 +4,38 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace qv {
 
-// A unit's color: 0 red, 1 yellow, 2 green, 3 blue, 4 clear; above 4 means no
-// unit. A byte, as the settings file keeps it.
-using ColorIndex = std::uint8_t;
-inline constexpr ColorIndex kMaxColor = 4;
-inline constexpr ColorIndex kNoUnit = 5;
+// A unit's color, numbered as the settings file keeps it, in a byte; a byte
+// above Clear means no unit (kNoUnit).
+enum class ColorIndex : std::uint8_t { Red = 0, Yellow, Green, Blue, Clear };
+inline constexpr ColorIndex kMaxColor = ColorIndex::Clear;
+inline constexpr ColorIndex kNoUnit{5};
 inline constexpr std::size_t kColorCount = 5;
+// Every unit's color in order, for loops.
+inline constexpr std::array<ColorIndex, kColorCount> kAllColors{
+    ColorIndex::Red, ColorIndex::Yellow, ColorIndex::Green, ColorIndex::Blue, ColorIndex::Clear};
+
+// False for kNoUnit and every byte above Clear.
+constexpr bool IsUnitColor(ColorIndex color) {
+    return color <= kMaxColor;
+}
+// Where a unit's color stands in the tables kept by color.
+constexpr std::size_t IndexOf(ColorIndex color) {
+    return static_cast<std::size_t>(color);
+}
+// The byte the settings file keeps.
+constexpr std::uint8_t ByteOf(ColorIndex color) {
+    return static_cast<std::uint8_t>(color);
+}
+// The color a byte of the settings file names; every byte above Clear is no unit.
+constexpr ColorIndex ColorOfByte(std::uint8_t byte) {
+    return byte <= ByteOf(kMaxColor) ? static_cast<ColorIndex>(byte) : kNoUnit;
+}
 
 // By ColorIndex: the letter the configuration dialog lists and the word a
 // person reads.
@@ -22,10 +43,24 @@ inline constexpr std::array<std::string_view, kColorCount> kColorLetters{"R", "Y
 inline constexpr std::array<std::string_view, kColorCount> kColorWords{"red", "yellow", "green",
                                                                        "blue", "clear"};
 
-// The unit number SLT_SetLight takes first.
-using UnitCode = std::uint8_t;
+// The word of a unit's color: "red".
+constexpr std::string_view ColorWord(ColorIndex color) {
+    return kColorWords[IndexOf(color)];
+}
+
+// The unit number SLT_SetLight takes first, one per color.
+enum class UnitCode : std::uint8_t { Red = 10, Yellow, Green, Blue, Clear };
 // UnitCode by ColorIndex.
-inline constexpr std::array<UnitCode, kColorCount> kUnitCode{10, 11, 12, 13, 14};
+inline constexpr std::array<UnitCode, kColorCount> kUnitCode{
+    UnitCode::Red, UnitCode::Yellow, UnitCode::Green, UnitCode::Blue, UnitCode::Clear};
+
+constexpr UnitCode UnitCodeOf(ColorIndex color) {
+    return kUnitCode[IndexOf(color)];
+}
+// The number on the wire and in SLT_SetLight's first argument.
+constexpr std::uint8_t ByteOf(UnitCode unit) {
+    return static_cast<std::uint8_t>(unit);
+}
 
 // Second argument of SLT_SetLight.
 enum class LightCode : std::uint8_t { Off = 0, Steady = 1, Pattern1, Pattern2, Pattern3, Pattern4 };

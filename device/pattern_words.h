@@ -61,14 +61,14 @@ constexpr std::optional<Code> PatternForWord(const std::array<PatternWord<Code>,
 }
 
 // The lower-case letter of a color: "r" for red.
-constexpr char ColorLetter(std::size_t color) {
-    return static_cast<char>(kColorLetters[color][0] - 'A' + 'a');
+constexpr char ColorLetter(ColorIndex color) {
+    return static_cast<char>(kColorLetters[IndexOf(color)][0] - 'A' + 'a');
 }
 
 // A color's word or its letter in lower case: "red" or "r".
-constexpr std::optional<std::size_t> ColorForWord(std::string_view word) {
-    for (std::size_t color = 0; color < kColorCount; ++color) {
-        if (word == kColorWords[color] || (word.size() == 1 && word[0] == ColorLetter(color))) {
+constexpr std::optional<ColorIndex> ColorForWord(std::string_view word) {
+    for (const ColorIndex color : kAllColors) {
+        if (word == ColorWord(color) || (word.size() == 1 && word[0] == ColorLetter(color))) {
             return color;
         }
     }

@@ -22,20 +22,20 @@ void BlinkAnimation::Stop(ui::Window& wnd) {
     running_ = false;
 }
 
-void BlinkAnimation::SetTierPicture(ui::Window& wnd, ui::ControlId picture, std::uint8_t color,
+void BlinkAnimation::SetTierPicture(ui::Window& wnd, ui::ControlId picture, ColorIndex color,
                                     bool lit) const {
-    if (picture == ui::kNoControl || color > kMaxColor) {
+    if (picture == ui::kNoControl || !IsUnitColor(color)) {
         return;
     }
-    wnd.SetPicture(picture, lit ? pictures_[color].lit : pictures_[color].unlit);
+    wnd.SetPicture(picture, lit ? pictures_[IndexOf(color)].lit : pictures_[IndexOf(color)].unlit);
 }
 
 // Draws every unit in `state` by its pattern's counter.
 void BlinkAnimation::ShowUnitsInState(ui::Window& wnd, std::uint8_t state) const {
     const bool lit = cycle_.Lit(state);
     for (std::size_t k = 0; k < kSlots - 1; ++k) {
-        const std::uint8_t color = kRoleToColor[slotRoles_[k]];
-        if (color <= kMaxColor && commands_.LedState(color) == state) {
+        const ColorIndex color = kRoleToColor[slotRoles_[k]];
+        if (IsUnitColor(color) && commands_.LedState(color) == state) {
             SetTierPicture(wnd, res::kTowerPictureIds[k + 1], color, lit);
         }
     }
@@ -57,8 +57,8 @@ void BlinkAnimation::ApplyBlinkEffects(ui::Window& wnd, const BlinkEffects& effe
     }
 }
 
-void BlinkAnimation::ShowUnit(ui::Window& wnd, std::uint8_t color, ui::ControlId picture) {
-    if (color > kMaxColor) {
+void BlinkAnimation::ShowUnit(ui::Window& wnd, ColorIndex color, ui::ControlId picture) {
+    if (!IsUnitColor(color)) {
         return;
     }
     const std::uint8_t state = commands_.LedState(color);

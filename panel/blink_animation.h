@@ -29,13 +29,13 @@ class BlinkAnimation {
     void Stop(ui::Window& wnd);
     // Shows the unit of `color` at `picture` in its current state, and starts
     // the cycle for a blinking unit or ends it when no unit blinks any more.
-    void ShowUnit(ui::Window& wnd, std::uint8_t color, ui::ControlId picture);
+    void ShowUnit(ui::Window& wnd, ColorIndex color, ui::ControlId picture);
     void OnTimer(ui::Window& wnd, int id);
 
     bool Running() const { return running_; }
 
   private:
-    void SetTierPicture(ui::Window& wnd, ui::ControlId picture, std::uint8_t color, bool lit) const;
+    void SetTierPicture(ui::Window& wnd, ui::ControlId picture, ColorIndex color, bool lit) const;
     void ShowUnitsInState(ui::Window& wnd, std::uint8_t state) const;
     void ApplyBlinkEffects(ui::Window& wnd, const BlinkEffects& effects);
 

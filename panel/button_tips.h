@@ -35,8 +35,8 @@ inline constexpr std::array<std::string_view, 5> kBuzzerPatternTips{
     "One unbroken tone on pitch A",
 };
 
-inline std::string LedButtonTip(std::uint8_t color, bool on) {
-    return "Switch " + std::string(kColorWords[color]) + " unit " + (on ? "off" : "on");
+inline std::string LedButtonTip(ColorIndex color, bool on) {
+    return "Switch " + std::string(ColorWord(color)) + " unit " + (on ? "off" : "on");
 }
 
 inline std::string CountedBuzzTip(std::uint8_t count) {

@@ -102,7 +102,7 @@ void MainPanel::OnSlotButton(int slot) {
         if (slot > 5) {
             return;
         }
-        const std::uint8_t color = kRoleToColor[role];
+        const ColorIndex color = kRoleToColor[role];
         UpdateData(true);
         commands_.ToggleUnit(color, static_cast<LightPattern>(lightPattern_));
         ShowLedState(color, res::kTowerPictureIds[static_cast<std::size_t>(slot + 1)], button);
@@ -121,8 +121,8 @@ void MainPanel::SetBuzzerButtonImage(ui::ControlId button, bool idle) {
     Wnd().SetControlTip(button, idle ? kStartBuzzerTip : kStopBuzzerTip);
 }
 
-void MainPanel::ShowLedState(std::uint8_t color, ui::ControlId picture, ui::ControlId button) {
-    if (color > kMaxColor) {
+void MainPanel::ShowLedState(ColorIndex color, ui::ControlId picture, ui::ControlId button) {
+    if (!IsUnitColor(color)) {
         return;
     }
     const bool on = commands_.LedState(color) != 0;

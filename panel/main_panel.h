@@ -45,7 +45,7 @@ class MainPanel : public ui::Dialog {
     // Panel state, readable for the tests.
     const PanelSettings& Settings() const { return settings_; }
     int DeviceStatus() const { return commands_.Status(); }
-    std::uint8_t LedState(std::uint8_t color) const { return commands_.LedState(color); }
+    std::uint8_t LedState(ColorIndex color) const { return commands_.LedState(color); }
     bool BuzzerIdle() const { return commands_.BuzzerIdle(); }
     bool LightTimerOn() const { return animation_.Running(); }
 
@@ -56,7 +56,7 @@ class MainPanel : public ui::Dialog {
     void SetBuzzerButtonImage(ui::ControlId button, bool idle);
 
     // Shows a unit's new state on its slot button and in the tower.
-    void ShowLedState(std::uint8_t color, ui::ControlId picture, ui::ControlId button);
+    void ShowLedState(ColorIndex color, ui::ControlId picture, ui::ControlId button);
 
     // Settings.
     std::string GetSettingsFolder() const;

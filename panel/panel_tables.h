@@ -16,8 +16,12 @@ inline constexpr std::uint8_t kRoleNone = 0;
 inline constexpr std::uint8_t kRoleBuzzer = 6;
 inline constexpr std::uint8_t kRoleCountedBuzz = 7;
 
+// By ColorIndex.
 inline constexpr std::array<std::uint8_t, 5> kColorToRole{1, 2, 3, 4, 5};
-inline constexpr std::array<std::uint8_t, 8> kRoleToColor{kNoUnit, 0, 1, 2, 3, 4, kNoUnit, kNoUnit};
+inline constexpr std::array<ColorIndex, 8> kRoleToColor{
+    kNoUnit,           ColorIndex::Red,  ColorIndex::Yellow,
+    ColorIndex::Green, ColorIndex::Blue, ColorIndex::Clear,
+    kNoUnit,           kNoUnit};
 
 inline constexpr int kTowerPositions = static_cast<int>(res::kTowerPictureIds.size());
 inline constexpr int kSlots = static_cast<int>(res::kSlotButtonIds.size());

@@ -27,17 +27,17 @@ void TowerCommands::ResetAndClose() {
 }
 
 void TowerCommands::ToggleUnit(ColorIndex color, LightPattern pattern) {
-    if (color > kMaxColor) {
+    if (!IsUnitColor(color)) {
         return;
     }
     // A unit that is on always goes off; the next press switches it on in the
     // pattern selected then.
-    const auto code =
-        static_cast<std::uint8_t>(ledState_[color] == 0 ? LightCodeOf(pattern) : LightCode::Off);
-    const UnitCode unit = kUnitCode[color];
+    const auto code = static_cast<std::uint8_t>(
+        ledState_[IndexOf(color)] == 0 ? LightCodeOf(pattern) : LightCode::Off);
+    const std::uint8_t unit = ByteOf(UnitCodeOf(color));
     CallWithReconnect(device_, status_,
                       [unit, code](TowerDevice& d) { return d.SetLight(unit, code); });
-    ledState_[color] = code;  // the screen follows the request, answered or not
+    ledState_[IndexOf(color)] = code;  // the screen follows the request, answered or not
 }
 
 void TowerCommands::ToggleBuzzer(BuzzerPattern pattern, const PanelSettings& settings) {

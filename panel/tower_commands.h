@@ -32,7 +32,7 @@ class TowerCommands {
 
     int Status() const { return status_; }
     // The light code last asked of the unit of `color`.
-    std::uint8_t LedState(ColorIndex color) const { return ledState_.at(color); }
+    std::uint8_t LedState(ColorIndex color) const { return ledState_.at(IndexOf(color)); }
     const std::array<std::uint8_t, kColorCount>& LedStates() const { return ledState_; }
     bool BuzzerIdle() const { return buzzerIdle_; }
 

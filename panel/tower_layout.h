@@ -22,10 +22,10 @@ struct TowerLayout {
     // slot right beside it.
     int basePosition = 0;
 
-    static constexpr TowerLayout For(const std::array<std::uint8_t, kMaxTiers>& tierColors);
+    static constexpr TowerLayout For(const std::array<ColorIndex, kMaxTiers>& tierColors);
 };
 
-constexpr TowerLayout TowerLayout::For(const std::array<std::uint8_t, kMaxTiers>& tierColors) {
+constexpr TowerLayout TowerLayout::For(const std::array<ColorIndex, kMaxTiers>& tierColors) {
     const int tierCount = TierCount(tierColors);
     // With one to three units the tower starts one position down, under a cap
     // on position 1; with none, four or five it starts under the cap of
@@ -39,7 +39,7 @@ constexpr TowerLayout TowerLayout::For(const std::array<std::uint8_t, kMaxTiers>
     layout.pictures[capMovesDown ? 1 : 0] = TowerPicture::Cap;
     for (int i = 0; i < tierCount; ++i) {
         const auto slot = static_cast<std::size_t>(firstSlot + i);
-        layout.slotRole[slot] = kColorToRole[tierColors[static_cast<std::size_t>(i)]];
+        layout.slotRole[slot] = kColorToRole[IndexOf(tierColors[static_cast<std::size_t>(i)])];
         layout.pictures[slot + 1] = TowerPicture::Unit;
     }
     layout.basePosition = firstSlot + tierCount + 1;

@@ -50,9 +50,9 @@ void TowerView::PlaceBase(ui::Window& wnd, int n, std::uint8_t buzzerCount) cons
 
 void TowerView::ShowAllOff(ui::Window& wnd) const {
     for (int k = 0; k < kSlots - 1; ++k) {
-        const std::uint8_t color = kRoleToColor[slotRoles_[At(k)]];
-        if (color <= kMaxColor) {
-            wnd.SetPicture(res::kTowerPictureIds[At(k + 1)], pictures_.units[color].unlit);
+        const ColorIndex color = kRoleToColor[slotRoles_[At(k)]];
+        if (IsUnitColor(color)) {
+            wnd.SetPicture(res::kTowerPictureIds[At(k + 1)], pictures_.units[IndexOf(color)].unlit);
             wnd.SetButtonImage(res::kSlotButtonIds[At(k)], pictures_.switchOn);
             wnd.SetControlTip(res::kSlotButtonIds[At(k)], LedButtonTip(color, false));
         }

@@ -1,3 +1,5 @@
+// The daemons on the listening sockets: the checks made before a body is read,
+// the answer of each route, and the callbacks libmicrohttpd makes.
 #include "serve/http_server.h"
 
 #include <arpa/inet.h>
@@ -5,9 +7,10 @@
 #include <netinet/in.h>
 
 #include <charconv>
-#include <cstring>
 
 #include "serve/embedded_files.h"
+#include "serve/event_stream.h"
+#include "serve/http_reply.h"
 #include "serve/json_bodies.h"
 #include "serve/routes.h"
 #include "serve/state_json.h"
@@ -21,45 +24,6 @@ using nlohmann::json;
 constexpr const char* kHtmlPolicy =
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
     "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
-
-struct Reply {
-    unsigned status;
-    std::string body;
-    std::string contentType;
-    std::vector<std::pair<std::string, std::string>> headers;
-};
-
-Reply JsonReply(unsigned status, std::string text) {
-    return {status, std::move(text), "application/json", {{"Cache-Control", "no-store"}}};
-}
-
-Reply JsonReply(unsigned status, const json& body) {
-    return JsonReply(status, JsonText(body));
-}
-
-Reply ErrorReply(unsigned status, const std::string& error, const std::string& field = {}) {
-    return JsonReply(status, ErrorText(error, field));
-}
-
-std::string_view ContentTypeFor(std::string_view path) {
-    constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kTypes{{
-        {".html", "text/html; charset=utf-8"},
-        {".js", "text/javascript; charset=utf-8"},
-        {".css", "text/css; charset=utf-8"},
-        {".svg", "image/svg+xml"},
-        {".json", "application/json"},
-        {".png", "image/png"},
-        {".ico", "image/x-icon"},
-        {".txt", "text/plain; charset=utf-8"},
-        {".webmanifest", "application/manifest+json"},
-    }};
-    for (const auto& [suffix, type] : kTypes) {
-        if (path.ends_with(suffix)) {
-            return type;
-        }
-    }
-    return "application/octet-stream";
-}
 
 // One request's state across the calls libmicrohttpd makes for it.
 struct Request {
@@ -250,76 +214,6 @@ namespace {
 
 using Impl = HttpServer::Impl;
 
-MHD_Result Queue(MHD_Connection* connection, const Reply& reply) {
-    MHD_Response* response = MHD_create_response_from_buffer(
-        reply.body.size(), const_cast<char*>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
-    if (response == nullptr) {
-        return MHD_NO;
-    }
-    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
-    MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
-    MHD_add_response_header(response, "Referrer-Policy", "no-referrer");
-    for (const auto& [name, value] : reply.headers) {
-        MHD_add_response_header(response, name.c_str(), value.c_str());
-    }
-    const MHD_Result result = MHD_queue_response(connection, reply.status, response);
-    MHD_destroy_response(response);
-    return result;
-}
-
-// The event stream of one client: blocks in its own connection thread until
-// there is something to send.
-struct Stream {
-    Impl* server;
-    std::uint64_t seen = 0;
-    std::string pending;
-};
-
-ssize_t ReadStream(void* cls, std::uint64_t, char* buffer, std::size_t max) {
-    auto* stream = static_cast<Stream*>(cls);
-    if (stream->pending.empty()) {
-        std::string state;
-        switch (stream->server->hub.Wait(stream->seen, state, kKeepAliveEvery)) {
-            case EventHub::Next::Stop:
-                return MHD_CONTENT_READER_END_OF_STREAM;
-            case EventHub::Next::KeepAlive:
-                stream->pending = ": keep-alive\n\n";
-                break;
-            case EventHub::Next::State:
-                stream->pending = "event: state\ndata: " + state + "\n\n";
-                break;
-        }
-    }
-    const std::size_t n = std::min(max, stream->pending.size());
-    std::memcpy(buffer, stream->pending.data(), n);
-    stream->pending.erase(0, n);
-    return static_cast<ssize_t>(n);
-}
-
-void FreeStream(void* cls) {
-    std::unique_ptr<Stream>(static_cast<Stream*>(cls));
-}
-
-MHD_Result StartStream(Impl& server, MHD_Connection* connection) {
-    auto stream = std::make_unique<Stream>(Stream{&server, 0, {}});
-    MHD_Response* response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 1024, ReadStream,
-                                                               stream.get(), FreeStream);
-    if (response == nullptr) {
-        return MHD_NO;
-    }
-    stream.release();
-    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "text/event-stream");
-    MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
-    MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
-    // A stream stays open on purpose: no request deadline, no idle timeout
-    // (the keep-alive comments show a dead peer within one period).
-    server.reaper.Disarm(connection);
-    MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT, 0u);
-    const MHD_Result result = MHD_queue_response(connection, MHD_HTTP_OK, response);
-    MHD_destroy_response(response);
-    return result;
-}
-
 MHD_Result HandleRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
                          const char*, const char* upload, std::size_t* uploadSize, void** context) {
     auto& server = *static_cast<Impl*>(cls);
@@ -328,7 +222,7 @@ MHD_Result HandleRequest(void* cls, MHD_Connection* connection, const char* url,
         std::optional<Reply> refused = server.CheckHeaders(connection, url, method, *request);
         request->answered = refused.has_value();
         *context = request.release();
-        return refused ? Queue(connection, *refused) : MHD_YES;
+        return refused ? QueueReply(connection, *refused) : MHD_YES;
     }
     auto& request = *static_cast<Request*>(*context);
     if (request.answered) {
@@ -349,12 +243,12 @@ MHD_Result HandleRequest(void* cls, MHD_Connection* connection, const char* url,
     }
     request.answered = true;
     if (request.tooLarge) {
-        return Queue(connection, ErrorReply(413, "the body is over 8 KiB"));
+        return QueueReply(connection, ErrorReply(413, "the body is over 8 KiB"));
     }
     if (request.route != nullptr && request.route->id == RouteId::Events) {
-        return StartStream(server, connection);
+        return StartEventStream(server.hub, server.reaper, connection);
     }
-    return Queue(connection, server.Answer(connection, url, request));
+    return QueueReply(connection, server.Answer(connection, url, request));
 }
 
 void RequestDone(void* cls, MHD_Connection* connection, void** context,

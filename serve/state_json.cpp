@@ -74,10 +74,10 @@ PanelSettings ReadSettings() {
 
 }  // namespace
 
-std::vector<std::size_t> ConfiguredUnits() {
+std::vector<ColorIndex> ConfiguredUnits() {
     const PanelSettings data = ReadSettings();
     const int count = TierCount(data.tierColors);
-    std::vector<std::size_t> units;
+    std::vector<ColorIndex> units;
     // The record lists the top unit first.
     for (int i = count - 1; i >= 0; --i) {
         units.push_back(data.tierColors[static_cast<std::size_t>(i)]);
@@ -85,18 +85,18 @@ std::vector<std::size_t> ConfiguredUnits() {
     return units;
 }
 
-json StateJson(std::optional<int> deviceStatus, const std::vector<std::size_t>& units,
+json StateJson(std::optional<int> deviceStatus, const std::vector<ColorIndex>& units,
                const control::TowerRecord& record) {
     json unitWords = json::array();
-    for (std::size_t color : units) {
-        unitWords.push_back(kColorWords[color]);
+    for (const ColorIndex color : units) {
+        unitWords.push_back(ColorWord(color));
     }
     json lights = json::object();
-    for (std::size_t color = 0; color < kColorCount; ++color) {
-        const control::LightRecord& light = record.Lights()[color];
+    for (const ColorIndex color : kAllColors) {
+        const control::LightRecord& light = record.Lights()[IndexOf(color)];
         json entry = Changed(light.changed);
         entry["pattern"] = PatternName(kLightPatterns, light.pattern);
-        lights[std::string(kColorWords[color])] = entry;
+        lights[std::string(ColorWord(color))] = entry;
     }
     const control::BuzzerRecord& buzzer = record.Buzzer();
     json buzzerJson = Changed(buzzer.changed);
@@ -113,8 +113,8 @@ json StateJson(std::optional<int> deviceStatus, const std::vector<std::size_t>& 
 json WordsJson() {
     json units = json::array();
     json letters = json::array();
-    for (std::size_t color = 0; color < kColorCount; ++color) {
-        units.push_back(kColorWords[color]);
+    for (const ColorIndex color : kAllColors) {
+        units.push_back(ColorWord(color));
         letters.push_back(std::string(1, ColorLetter(color)));
     }
     json lightPatterns = json::array();

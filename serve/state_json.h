@@ -14,8 +14,8 @@ namespace qv::serve {
 
 // {"device": ..., "tower": {"units": [...]}, "lights": {...}, "buzzer": {...}}.
 // `deviceStatus` is the last open's answer, none before the first;
-// `units` are ColorIndexes, bottom unit first.
-nlohmann::json StateJson(std::optional<int> deviceStatus, const std::vector<std::size_t>& units,
+// `units` bottom unit first.
+nlohmann::json StateJson(std::optional<int> deviceStatus, const std::vector<ColorIndex>& units,
                          const control::TowerRecord& record);
 
 // Units, letters, patterns, pitches, the largest count and the light rhythms.
@@ -24,6 +24,6 @@ nlohmann::json WordsJson();
 // The configured units, bottom first, from the demo's settings file (the
 // defaults when it is missing or unreadable). Read on every call, so a change
 // made in the panel shows without a restart.
-std::vector<std::size_t> ConfiguredUnits();
+std::vector<ColorIndex> ConfiguredUnits();
 
 }  // namespace qv::serve

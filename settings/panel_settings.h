@@ -12,7 +12,7 @@ namespace qv {
 inline constexpr int kMaxTiers = static_cast<int>(kColorCount);
 
 struct PanelSettings {
-    std::array<std::uint8_t, kMaxTiers> tierColors;  // top unit first
+    std::array<ColorIndex, kMaxTiers> tierColors;  // top unit first
     std::uint8_t pitchA;
     std::uint8_t pitchB;
     std::uint8_t buzzerCount;
@@ -21,12 +21,15 @@ struct PanelSettings {
 
 // Red, yellow and green; both pitches at the device's default; one buzz.
 inline constexpr PanelSettings kDefaultPanelSettings{
-    {0, 1, 2, kNoUnit, kNoUnit}, kDefaultPitchCode, kDefaultPitchCode, 1};
+    {ColorIndex::Red, ColorIndex::Yellow, ColorIndex::Green, kNoUnit, kNoUnit},
+    kDefaultPitchCode,
+    kDefaultPitchCode,
+    1};
 
 // Number of leading tier colors that name a unit (0..5).
-constexpr int TierCount(const std::array<std::uint8_t, kMaxTiers>& colors) {
+constexpr int TierCount(const std::array<ColorIndex, kMaxTiers>& colors) {
     int count = 0;
-    while (count < kMaxTiers && colors[static_cast<std::size_t>(count)] <= kMaxColor) {
+    while (count < kMaxTiers && IsUnitColor(colors[static_cast<std::size_t>(count)])) {
         ++count;
     }
     return count;

@@ -71,13 +71,12 @@ std::string SettingsFolder(const UserDirs& dirs) {
 }
 
 PanelSettings ParsePanelSettings(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < kSettingsFileSize || bytes[0] > kMaxColor) {
+    if (bytes.size() < kSettingsFileSize || !IsUnitColor(ColorOfByte(bytes[0]))) {
         return kDefaultPanelSettings;
     }
     PanelSettings data{};
-    data.tierColors[0] = bytes[0];
-    for (std::size_t i = 1; i < kMaxTiers; ++i) {
-        data.tierColors[i] = bytes[i] <= kMaxColor ? bytes[i] : kNoUnit;
+    for (std::size_t i = 0; i < kMaxTiers; ++i) {
+        data.tierColors[i] = ColorOfByte(bytes[i]);
     }
     data.pitchA = bytes[5];
     data.pitchB = bytes[6];
@@ -88,7 +87,7 @@ PanelSettings ParsePanelSettings(std::span<const std::uint8_t> bytes) {
 std::array<std::uint8_t, kSettingsFileSize> EncodePanelSettings(const PanelSettings& data) {
     std::array<std::uint8_t, kSettingsFileSize> bytes{};
     for (std::size_t i = 0; i < kMaxTiers; ++i) {
-        bytes[i] = data.tierColors[i];
+        bytes[i] = ByteOf(data.tierColors[i]);
     }
     bytes[5] = data.pitchA;
     bytes[6] = data.pitchB;

@@ -55,7 +55,7 @@ Checked<bool> StateMember(const Json& object) {
     return *word == kOn;
 }
 
-Checked<Command> LightFromJson(std::size_t color, const Json& object) {
+Checked<Command> LightFromJson(ColorIndex color, const Json& object) {
     const auto on = StateMember(object);
     if (const auto* error = std::get_if<FieldError>(&on)) {
         return *error;
@@ -124,7 +124,7 @@ Checked<Command> BuzzerFromJson(const Json& object) {
 Checked<Command> FromWord(const CommandTopic& topic, std::string_view word) {
     switch (topic.kind) {
         case CommandTopic::Kind::Light: {
-            auto light = control::LightFromWords(kColorWords[topic.color], word);
+            auto light = control::LightFromWords(ColorWord(topic.color), word);
             if (auto* error = std::get_if<FieldError>(&light)) {
                 return *error;
             }

@@ -81,17 +81,17 @@ std::string NodeId(const TopicNames& topics) {
 }
 
 std::vector<RetainedMessage> DiscoveryConfigs(const TopicNames& topics,
-                                              const std::vector<std::size_t>& units,
+                                              const std::vector<ColorIndex>& units,
                                               std::string_view version) {
     const std::string node = NodeId(topics);
     std::vector<RetainedMessage> messages;
-    for (std::size_t color = 0; color < kColorCount; ++color) {
-        const std::string object = std::string(kColorWords[color]);
+    for (const ColorIndex color : kAllColors) {
+        const std::string object = std::string(ColorWord(color));
         RetainedMessage message{
             std::string(kDiscoveryPrefix) + "/light/" + node + "/" + object + "/config", ""};
         if (std::find(units.begin(), units.end(), color) != units.end()) {
             OrderedJson config{
-                {"name", Capitalized(kColorWords[color]) + " light"},
+                {"name", Capitalized(ColorWord(color)) + " light"},
                 {"unique_id", "qvusb_" + node + "_light_" + object},
                 {"schema", "json"},
                 {"command_topic", topics.LightSet(color)},

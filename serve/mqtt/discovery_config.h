@@ -26,9 +26,9 @@ struct RetainedMessage {
 std::string NodeId(const TopicNames& topics);
 
 // Every config for the tower, lights in color order then the buzzer.
-// `units` are the configured ColorIndexes.
+// `units` are the configured units.
 std::vector<RetainedMessage> DiscoveryConfigs(const TopicNames& topics,
-                                              const std::vector<std::size_t>& units,
+                                              const std::vector<ColorIndex>& units,
                                               std::string_view version);
 
 }  // namespace qv::serve::mqtt

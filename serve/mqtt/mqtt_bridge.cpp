@@ -233,7 +233,7 @@ void MqttBridge::WaitBeforeRetry() {
 
 void MqttBridge::OnConnect(int code) {
     // The settings file may have changed while the broker was away.
-    std::vector<std::size_t> units = code == 0 ? setup_.units() : std::vector<std::size_t>{};
+    std::vector<ColorIndex> units = code == 0 ? setup_.units() : std::vector<ColorIndex>{};
     std::lock_guard lock(mutex_);
     connackCode_ = code;
     if (code != 0) {
@@ -266,9 +266,9 @@ void MqttBridge::PublishEverythingLocked() {
 }
 
 void MqttBridge::PublishStatesLocked(const control::TowerRecord& before, bool all) {
-    for (const std::size_t color : units_) {
-        const LightCode light = record_.Lights()[color].pattern;
-        if (all || light != before.Lights()[color].pattern) {
+    for (const ColorIndex color : units_) {
+        const LightCode light = record_.Lights()[IndexOf(color)].pattern;
+        if (all || light != before.Lights()[IndexOf(color)].pattern) {
             PublishLocked(topics_.LightState(color), LightStatePayload(light), true);
         }
     }
@@ -294,7 +294,7 @@ void MqttBridge::RecordChanged(const control::TowerRecord& record) {
     PublishStatesLocked(before, false);
 }
 
-void MqttBridge::UnitsChanged(std::vector<std::size_t> units) {
+void MqttBridge::UnitsChanged(std::vector<ColorIndex> units) {
     std::lock_guard lock(mutex_);
     if (units == units_) {
         return;
@@ -360,7 +360,7 @@ void MqttBridge::HandleCommand(const std::string& topic, const CommandTopic& com
         }
         if (!configured) {
             LogLimited("MQTT: ignored '" + Printable(topic) + "': the " +
-                       std::string(kColorWords[command.color]) + " unit is not configured");
+                       std::string(ColorWord(command.color)) + " unit is not configured");
             return;
         }
     }

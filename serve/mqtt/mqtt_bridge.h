@@ -47,8 +47,8 @@ class MqttBridge {
     // `origin`; nothing when all were done.
     using RunFn = std::function<std::optional<CommandFailure>(const std::vector<control::Command>&,
                                                               const control::ChangeOrigin&)>;
-    // The configured ColorIndexes, read afresh at each connection.
-    using UnitsFn = std::function<std::vector<std::size_t>()>;
+    // The configured units, read afresh at each connection.
+    using UnitsFn = std::function<std::vector<ColorIndex>()>;
     using LogFn = std::function<void(const std::string&)>;
 
     struct Setup {
@@ -77,7 +77,7 @@ class MqttBridge {
     // Every change of what the tower shows, from any front door.
     void RecordChanged(const control::TowerRecord& record);
     // The configured units changed: the discovery follows.
-    void UnitsChanged(std::vector<std::size_t> units);
+    void UnitsChanged(std::vector<ColorIndex> units);
 
     // Only Start() makes one.
     class Token {
@@ -125,7 +125,7 @@ class MqttBridge {
     std::mutex libraryErrorMutex_;
     std::string libraryError_;  // the library's last error line (TLS)
     control::TowerRecord record_;
-    std::vector<std::size_t> units_;
+    std::vector<ColorIndex> units_;
     Backoff backoff_;
     std::chrono::steady_clock::time_point logWindow_{};
     int logLines_ = 0;

@@ -7,12 +7,12 @@ namespace qv::serve::mqtt {
 TopicNames::TopicNames(std::string base, std::string id)
     : base_(std::move(base)), id_(std::move(id)), prefix_(base_ + "/" + id_ + "/") {}
 
-std::string TopicNames::LightSet(std::size_t color) const {
-    return prefix_ + "light/" + std::string(kColorWords[color]) + "/set";
+std::string TopicNames::LightSet(ColorIndex color) const {
+    return prefix_ + "light/" + std::string(ColorWord(color)) + "/set";
 }
 
-std::string TopicNames::LightState(std::size_t color) const {
-    return prefix_ + "light/" + std::string(kColorWords[color]) + "/state";
+std::string TopicNames::LightState(ColorIndex color) const {
+    return prefix_ + "light/" + std::string(ColorWord(color)) + "/state";
 }
 
 std::vector<std::string> TopicNames::Subscriptions() const {
@@ -35,8 +35,8 @@ std::optional<CommandTopic> TopicNames::ParseCommand(std::string_view topic) con
     if (rest.starts_with(kLight) && rest.ends_with(kSet) &&
         rest.size() > kLight.size() + kSet.size()) {
         const auto word = rest.substr(kLight.size(), rest.size() - kLight.size() - kSet.size());
-        for (std::size_t color = 0; color < kColorCount; ++color) {
-            if (word == kColorWords[color]) {
+        for (const ColorIndex color : kAllColors) {
+            if (word == ColorWord(color)) {
                 return CommandTopic{CommandTopic::Kind::Light, color};
             }
         }

@@ -8,12 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "device/device_codes.h"
+
 namespace qv::serve::mqtt {
 
 struct CommandTopic {
     enum class Kind { Light, Buzzer, Reset };
     Kind kind;
-    std::size_t color = 0;  // ColorIndex, for Light
+    ColorIndex color = ColorIndex::Red;  // for Light
     friend bool operator==(const CommandTopic&, const CommandTopic&) = default;
 };
 
@@ -27,8 +29,8 @@ class TopicNames {
 
     std::string Availability() const { return prefix_ + "availability"; }
     std::string Error() const { return prefix_ + "error"; }
-    std::string LightSet(std::size_t color) const;
-    std::string LightState(std::size_t color) const;
+    std::string LightSet(ColorIndex color) const;
+    std::string LightState(ColorIndex color) const;
     std::string BuzzerSet() const { return prefix_ + "buzzer/set"; }
     std::string BuzzerState() const { return prefix_ + "buzzer/state"; }
     std::string Reset() const { return prefix_ + "reset"; }

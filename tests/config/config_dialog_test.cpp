@@ -17,12 +17,14 @@
 namespace qv {
 namespace {
 
+using enum qv::ColorIndex;
+
 using test::MainWindowTest;
-using Colors = std::array<std::uint8_t, kMaxTiers>;
+using Colors = std::array<ColorIndex, kMaxTiers>;
 using Selections = std::array<int, kMaxTiers>;
 using Enabled = std::array<bool, kMaxTiers>;
 
-constexpr std::uint8_t kNone = kNoUnit;
+constexpr ColorIndex kNone = kNoUnit;
 
 Selections ColorSelections(const ui::HeadlessWindow& w) {
     Selections s{};
@@ -87,11 +89,11 @@ TEST_F(ConfigDialogTest, OpensWithTheDefaultSettings) {
     });
     EXPECT_TRUE(window_->Enabled());
     // "Default" leaves as the pitches the sliders show.
-    EXPECT_EQ(dlg_->Settings(), WithColors({0, 1, 2, kNone, kNone}, 26, 20, 1));
+    EXPECT_EQ(dlg_->Settings(), WithColors({Red, Yellow, Green, kNone, kNone}, 26, 20, 1));
 }
 
 TEST_F(ConfigDialogTest, SwitchedOffTiersGetTheirColorsBack) {
-    WriteSettings(WithColors({3, 0, 4, 1, 2}));
+    WriteSettings(WithColors({Blue, Red, Clear, Yellow, Green}));
     Open();
     RunConfig([&](ui::HeadlessWindow& w) {
         w.SelectItem(res::kTierCountList, 1);
@@ -102,7 +104,7 @@ TEST_F(ConfigDialogTest, SwitchedOffTiersGetTheirColorsBack) {
         EXPECT_EQ(OpenLists(w), (Enabled{true, true, true, true, true}));
         w.Click(res::kOkButton);
     });
-    EXPECT_EQ(dlg_->Settings().tierColors, (Colors{3, 0, 4, 1, 2}));
+    EXPECT_EQ(dlg_->Settings().tierColors, (Colors{Blue, Red, Clear, Yellow, Green}));
 
     // A color changed just before the tier is switched off is the one remembered.
     RunConfig([&](ui::HeadlessWindow& w) {
@@ -113,7 +115,7 @@ TEST_F(ConfigDialogTest, SwitchedOffTiersGetTheirColorsBack) {
         EXPECT_EQ(ColorSelections(w), (Selections{3, 0, 4, 2, -1}));
         w.Click(res::kOkButton);
     });
-    EXPECT_EQ(dlg_->Settings().tierColors, (Colors{3, 0, 4, 2, kNone}));
+    EXPECT_EQ(dlg_->Settings().tierColors, (Colors{Blue, Red, Clear, Green, kNone}));
 }
 
 TEST_F(ConfigDialogTest, TierWithoutColorCutsTheTower) {
@@ -125,7 +127,7 @@ TEST_F(ConfigDialogTest, TierWithoutColorCutsTheTower) {
         w.SelectItem(res::kColorListIds[4], 3);
         w.Click(res::kOkButton);
     });
-    EXPECT_EQ(dlg_->Settings().tierColors, (Colors{0, 1, 2, kNone, 3}));
+    EXPECT_EQ(dlg_->Settings().tierColors, (Colors{Red, Yellow, Green, kNone, Blue}));
     // Three units under the cap, the base right below them.
     EXPECT_EQ(Tower(5).image.resource, res::kBaseBitmap);
     EXPECT_FALSE(Tower(6).visible);
@@ -158,7 +160,7 @@ TEST_F(ConfigDialogTest, SameColorTwiceIsRefusedUntilChanged) {
         EXPECT_EQ(w.Result(), ui::kResultOk);
     });
     EXPECT_EQ(backend_.MessageBoxes().size(), 1U);
-    EXPECT_EQ(dlg_->Settings().tierColors, (Colors{0, 1, 2, kNone, kNone}));
+    EXPECT_EQ(dlg_->Settings().tierColors, (Colors{Red, Yellow, Green, kNone, kNone}));
 }
 
 TEST_F(ConfigDialogTest, SameColorBelowTheTierCountPasses) {
@@ -170,11 +172,11 @@ TEST_F(ConfigDialogTest, SameColorBelowTheTierCountPasses) {
         EXPECT_EQ(w.Result(), ui::kResultOk);
     });
     EXPECT_TRUE(backend_.MessageBoxes().empty());
-    EXPECT_EQ(dlg_->Settings().tierColors, (Colors{0, 1, kNone, kNone, kNone}));
+    EXPECT_EQ(dlg_->Settings().tierColors, (Colors{Red, Yellow, kNone, kNone, kNone}));
 }
 
 TEST_F(ConfigDialogTest, ColorsAfterAGapAreNotOffered) {
-    WriteSettings(WithColors({0, kNone, 2, kNone, kNone}));
+    WriteSettings(WithColors({Red, kNone, Green, kNone, kNone}));
     Open();
     RunConfig([&](ui::HeadlessWindow& w) {
         EXPECT_EQ(w.Control(res::kTierCountList).selection, 0);
@@ -184,12 +186,12 @@ TEST_F(ConfigDialogTest, ColorsAfterAGapAreNotOffered) {
         EXPECT_EQ(OpenLists(w), (Enabled{true, true, true, false, false}));
         w.Click(res::kOkButton);
     });
-    EXPECT_EQ(dlg_->Settings().tierColors, (Colors{0, kNone, kNone, kNone, kNone}));
+    EXPECT_EQ(dlg_->Settings().tierColors, (Colors{Red, kNone, kNone, kNone, kNone}));
 }
 
 TEST_F(ConfigDialogTest, NoTierCountWhenTheFirstColorIsNone) {
     Open();
-    dlg_->ApplySettings(WithColors({kNone, 1, 2, kNone, kNone}));
+    dlg_->ApplySettings(WithColors({kNone, Yellow, Green, kNone, kNone}));
     RunConfig([&](ui::HeadlessWindow& w) {
         EXPECT_EQ(w.Control(res::kTierCountList).selection, -1);
         EXPECT_EQ(OpenLists(w), (Enabled{false, false, false, false, false}));
@@ -255,7 +257,7 @@ TEST_F(ConfigDialogTest, EveryWayOutButOkDiscardsTheChanges) {
         [](ui::HeadlessWindow& w) { w.PressKey(ui::Key::Escape); },
         [](ui::HeadlessWindow& w) { w.Close(); },
     };
-    const PanelSettings start = WithColors({3, 4, kNone, kNone, kNone}, 21, 33, 7);
+    const PanelSettings start = WithColors({Blue, Clear, kNone, kNone, kNone}, 21, 33, 7);
     WriteSettings(start);
     Open();
     for (std::size_t i = 0; i < kWaysOut.size(); ++i) {
@@ -279,7 +281,7 @@ TEST_F(ConfigDialogTest, EveryWayOutButOkDiscardsTheChanges) {
         w.PressKey(ui::Key::Enter);
         EXPECT_EQ(w.Result(), ui::kResultOk);
     });
-    EXPECT_EQ(dlg_->Settings(), WithColors({1, 0, kNone, kNone, kNone}, 21, 33, 7));
+    EXPECT_EQ(dlg_->Settings(), WithColors({Yellow, Red, kNone, kNone, kNone}, 21, 33, 7));
 }
 
 TEST_F(ConfigDialogTest, PitchCodesInAndOut) {
@@ -300,7 +302,7 @@ TEST_F(ConfigDialogTest, PitchCodesInAndOut) {
     Open();
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::to_string(c.codeA) + "/" + std::to_string(c.codeB));
-        dlg_->ApplySettings(WithColors({0, 1, 2, kNone, kNone}, c.codeA, c.codeB, 1));
+        dlg_->ApplySettings(WithColors({Red, Yellow, Green, kNone, kNone}, c.codeA, c.codeB, 1));
         RunConfig([&](ui::HeadlessWindow& w) {
             EXPECT_EQ(w.Control(res::kPitchSliderA).position, c.sliderA);
             EXPECT_EQ(w.Control(res::kPitchSliderB).position, c.sliderB);
@@ -330,7 +332,7 @@ TEST_F(ConfigDialogTest, SlidersAtTheirEnds) {
 }
 
 TEST_F(ConfigDialogTest, DefaultButtonTakesEffectOnlyWithOk) {
-    const PanelSettings start = WithColors({0, 1, 2, kNone, kNone}, 21, 33, 7);
+    const PanelSettings start = WithColors({Red, Yellow, Green, kNone, kNone}, 21, 33, 7);
     WriteSettings(start);
     Open();
     RunConfig([&](ui::HeadlessWindow& w) {
@@ -350,7 +352,7 @@ TEST_F(ConfigDialogTest, DefaultButtonTakesEffectOnlyWithOk) {
         EXPECT_EQ(w.Control(res::kBuzzerCountBox).text, "1");
         w.Click(res::kOkButton);
     });
-    EXPECT_EQ(dlg_->Settings(), WithColors({0, 1, 2, kNone, kNone}, 26, 20, 1));
+    EXPECT_EQ(dlg_->Settings(), WithColors({Red, Yellow, Green, kNone, kNone}, 26, 20, 1));
 }
 
 TEST_F(ConfigDialogTest, BuzzerCountKeptWithinItsRange) {
@@ -364,7 +366,7 @@ TEST_F(ConfigDialogTest, BuzzerCountKeptWithinItsRange) {
     Open();
     for (const Case& c : kCases) {
         SCOPED_TRACE(static_cast<int>(c.count));
-        dlg_->ApplySettings(WithColors({0, 1, 2, kNone, kNone}, 59, 59, c.count));
+        dlg_->ApplySettings(WithColors({Red, Yellow, Green, kNone, kNone}, 59, 59, c.count));
         RunConfig([&](ui::HeadlessWindow& w) {
             EXPECT_EQ(w.Control(res::kBuzzerCountBox).text, c.shown);
             w.Click(res::kOkButton);
@@ -384,7 +386,7 @@ TEST_F(ConfigDialogTest, TypedBuzzerCount) {
     Open();
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.typed);
-        dlg_->ApplySettings(WithColors({0, 1, 2, kNone, kNone}, 59, 59, 3));
+        dlg_->ApplySettings(WithColors({Red, Yellow, Green, kNone, kNone}, 59, 59, 3));
         RunConfig([&](ui::HeadlessWindow& w) {
             w.TypeText(res::kBuzzerCountBox, c.typed);
             w.Click(res::kOkButton);
@@ -419,7 +421,7 @@ TEST_F(ConfigDialogTest, AnimationRunsBehindTheDialogUntilOk) {
     for (int t : kBlinkTimers) {
         EXPECT_FALSE(window_->TimerRunning(t));
     }
-    EXPECT_EQ(dlg_->LedState(0), 0);
+    EXPECT_EQ(dlg_->LedState(Red), 0);
     EXPECT_EQ(Tower(2).image.resource, kTierBitmaps[0].unlit);
     backend_.Advance(2000);
     EXPECT_EQ(Tower(2).image.resource, kTierBitmaps[0].unlit);
@@ -433,13 +435,14 @@ TEST(ConfigDialogTierColors, CutAtTheTierCount) {
         Colors expected;
     };
     constexpr std::array kCases{Case{0, {kNone, kNone, kNone, kNone, kNone}},
-                                Case{2, {4, 1, kNone, kNone, kNone}},
-                                Case{5, {4, 1, 2, kNone, kNone}}, Case{9, {4, 1, 2, kNone, kNone}}};
+                                Case{2, {Clear, Yellow, kNone, kNone, kNone}},
+                                Case{5, {Clear, Yellow, Green, kNone, kNone}},
+                                Case{9, {Clear, Yellow, Green, kNone, kNone}}};
     ConfigDialog config;
-    config.tierColors = {4, 1, 2, 9, 5};
+    config.tierColors = {Clear, Yellow, Green, ColorIndex{9}, kNoUnit};
     for (const Case& c : kCases) {
         config.tierCount = c.tierCount;
-        Colors out{7, 7, 7, 7, 7};
+        Colors out{ColorIndex{7}, ColorIndex{7}, ColorIndex{7}, ColorIndex{7}, ColorIndex{7}};
         config.GetTierColors(out);
         EXPECT_EQ(out, c.expected) << "tier count " << c.tierCount;
     }

@@ -11,15 +11,17 @@
 namespace qv::control {
 namespace {
 
+using enum qv::ColorIndex;
+
 TEST(CommandWords, LightTakesWordsAndLetters) {
     struct Case {
         std::string unit, pattern;
         Checked<LightCommand> expected;
     };
     const std::vector<Case> cases{
-        {"red", "pt1", LightCommand{0, LightCode::Pattern1}},
-        {"c", "steady", LightCommand{4, LightCode::Steady}},
-        {"blue", "off", LightCommand{3, LightCode::Off}},
+        {"red", "pt1", LightCommand{Red, LightCode::Pattern1}},
+        {"c", "steady", LightCommand{Clear, LightCode::Steady}},
+        {"blue", "off", LightCommand{Blue, LightCode::Off}},
         {"R", "pt1", FieldError{"unit", Rejection(UnitRule(), "R")}},
         {"purple", "pt1", FieldError{"unit", Rejection(UnitRule(), "purple")}},
         {"", "pt1", FieldError{"unit", Rejection(UnitRule(), "")}},

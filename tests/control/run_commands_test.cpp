@@ -13,7 +13,9 @@
 namespace qv::control {
 namespace {
 
-const std::vector<Command> kBatch{LightCommand{0, LightCode::Pattern1},
+using enum qv::ColorIndex;
+
+const std::vector<Command> kBatch{LightCommand{Red, LightCode::Pattern1},
                                   BuzzerCommand{BuzzerCode::Pattern2, 3, 26, 20}, StatusCommand{},
                                   ResetCommand{}};
 
@@ -76,8 +78,8 @@ TEST(TowerRecord, KeepsOnlyWhatTheTowerAccepted) {
     const ChangeOrigin second{std::chrono::system_clock::time_point{std::chrono::seconds{2}},
                               "mqtt", "::1"};
     TowerRecord record;
-    const std::vector<Command> lights{LightCommand{1, LightCode::Steady},
-                                      LightCommand{2, LightCode::Pattern3}};
+    const std::vector<Command> lights{LightCommand{Yellow, LightCode::Steady},
+                                      LightCommand{Green, LightCode::Pattern3}};
     record.Apply(lights, RunReport{0, {{0, 0}, {0, 0}}}, first);
     EXPECT_EQ(record.Lights()[1], (LightRecord{LightCode::Steady, first}));
     EXPECT_EQ(record.Lights()[2], (LightRecord{LightCode::Pattern3, first}));
@@ -85,7 +87,7 @@ TEST(TowerRecord, KeepsOnlyWhatTheTowerAccepted) {
 
     // The second light failed: only the buzzer before it counts.
     const std::vector<Command> mixed{BuzzerCommand{BuzzerCode::Pattern1, 2},
-                                     LightCommand{1, LightCode::Off}};
+                                     LightCommand{Yellow, LightCode::Off}};
     record.Apply(mixed, RunReport{0, {{0, 0}, {-5, -1}}}, second);
     EXPECT_EQ(record.Buzzer(), (BuzzerRecord{BuzzerCommand{BuzzerCode::Pattern1, 2}, second}));
     EXPECT_EQ(record.Lights()[1], (LightRecord{LightCode::Steady, first}));

@@ -28,7 +28,7 @@ TEST(DeviceCodes, EachPatternButtonSendsItsCodeAndNoButtonSendsOffOrStop) {
     // The byte values the device and the wire rely on.
     EXPECT_EQ(static_cast<int>(LightCodeOf(LightPattern::Pattern4)), 5);
     EXPECT_EQ(static_cast<int>(BuzzerCodeOf(BuzzerPattern::Continuous)), 1);
-    EXPECT_EQ(kUnitCode[kMaxColor], 14);
+    EXPECT_EQ(ByteOf(UnitCodeOf(kMaxColor)), 14);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 namespace qv {
 namespace {
 
+using enum qv::ColorIndex;
+
 constexpr ui::ControlId kStatic = res::kLightPatternRadios[0];
 constexpr ui::ControlId kLedPt1 = res::kLightPatternRadios[1];
 constexpr ui::ControlId kLedPt2 = res::kLightPatternRadios[2];
@@ -19,7 +21,7 @@ constexpr ui::ControlId kLedPt4 = res::kLightPatternRadios[4];
 class BlinkAnimationTest : public test::MainWindowTest {
   protected:
     void SetUp() override {
-        WriteSettings(PanelSettings{{0, 1, 2, 3, 4}, 59, 59, 1});
+        WriteSettings(PanelSettings{{Red, Yellow, Green, Blue, Clear}, 59, 59, 1});
         Open();
     }
     void SwitchOn(int slot, ui::ControlId pattern) {
@@ -135,7 +137,7 @@ TEST_F(BlinkAnimationTest, ChangingTheRadioWhileBlinkingChangesNothing) {
     SwitchOn(2, kLedPt4);
     CheckRadio(kStatic);
     backend_.Advance(100);
-    EXPECT_EQ(dlg_->LedState(2), 5);
+    EXPECT_EQ(dlg_->LedState(Green), 5);
     EXPECT_FALSE(Lit(2));
 }
 

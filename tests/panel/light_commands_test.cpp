@@ -13,6 +13,8 @@
 namespace qv {
 namespace {
 
+using enum qv::ColorIndex;
+
 using Calls = std::vector<std::string>;
 
 // Radio buttons of the two pattern groups.
@@ -27,7 +29,7 @@ constexpr ui::ControlId kContinuous = res::kBuzzerPatternRadios[4];
 class LightCommandsTest : public test::MainWindowTest {
   protected:
     void SetUp() override {
-        WriteSettings(PanelSettings{{0, 1, 2, 5, 5}, 25, 30, 3});
+        WriteSettings(PanelSettings{{Red, Yellow, Green, kNoUnit, kNoUnit}, 25, 30, 3});
         Open();
         device_.ClearCalls();
     }
@@ -43,13 +45,13 @@ TEST_F(LightCommandsTest, EveryLightPatternSendsItsCodeAndAPressOnAnOnUnitSwitch
         device_.ClearCalls();
         CheckRadio(res::kLightPatternRadios[static_cast<std::size_t>(c.pattern)]);
         PressSlot(3);  // green: UnitCode 12
-        EXPECT_EQ(dlg_->LedState(2), c.lightCode);
+        EXPECT_EQ(dlg_->LedState(Green), c.lightCode);
         // The switch-off image while on, whatever the pattern.
         EXPECT_EQ(SlotButton(3).image.resource, res::kSwitchOffBitmap);
         // Off again whatever is checked now.
         CheckRadio(kLedPt3);
         PressSlot(3);
-        EXPECT_EQ(dlg_->LedState(2), 0);
+        EXPECT_EQ(dlg_->LedState(Green), 0);
         EXPECT_EQ(SlotButton(3).image.resource, res::kSwitchOnBitmap);
         EXPECT_EQ(device_.Calls(), (Calls{"SLT_SetLight(12, " + std::to_string(c.lightCode) + ")",
                                           "SLT_SetLight(12, 0)"}));
@@ -60,7 +62,7 @@ TEST_F(LightCommandsTest, NoCheckedLightPatternSwitchesOff) {
     window_->SetRadioGroup(kStatic, -1);
     PressSlot(1);
     EXPECT_EQ(device_.Calls(), (Calls{"SLT_SetLight(10, 0)"}));
-    EXPECT_EQ(dlg_->LedState(0), 0);
+    EXPECT_EQ(dlg_->LedState(Red), 0);
 }
 
 TEST_F(LightCommandsTest, BuzzerStartsAndStopsWithThePitches) {
@@ -100,7 +102,7 @@ TEST_F(LightCommandsTest, CountedBuzzLeavesTheBuzzerStateAndImagesAlone) {
 }
 
 TEST_F(LightCommandsTest, StoredCountAndPitchesGoOutUnchecked) {
-    dlg_->ApplySettings(PanelSettings{{0, 1, 2, 5, 5}, 200, 7, 0});
+    dlg_->ApplySettings(PanelSettings{{Red, Yellow, Green, kNoUnit, kNoUnit}, 200, 7, 0});
     device_.ClearCalls();
     PressSlot(5);
     EXPECT_EQ(device_.Calls(), (Calls{"SLT_SetBuzEx(2, 0, 200, 7)"}));
@@ -113,7 +115,7 @@ TEST_F(LightCommandsTest, AFailedCommandReopensAndRepeatsOnceAndTheStateFollowsA
     PressSlot(2);
     EXPECT_EQ(device_.Calls(), (Calls{"SLT_SetLight(11, 3)", "SLT_Open()", "SLT_SetLight(11, 3)"}));
     EXPECT_EQ(dlg_->DeviceStatus(), -1);
-    EXPECT_EQ(dlg_->LedState(1), 3);
+    EXPECT_EQ(dlg_->LedState(Yellow), 3);
 
     device_.ClearCalls();
     device_.Queue("SetBuzEx", {-4});
@@ -203,13 +205,13 @@ TEST_F(LightCommandsTest, NoCheckedBuzzerPatternSendsStop) {
 }
 
 TEST_F(LightCommandsTest, TwoSlotsOfOneColorShareOneState) {
-    dlg_->ApplySettings(PanelSettings{{2, 2, 5, 5, 5}, 59, 59, 1});
+    dlg_->ApplySettings(PanelSettings{{Green, Green, kNoUnit, kNoUnit, kNoUnit}, 59, 59, 1});
     device_.ClearCalls();
     CheckRadio(kStatic);
     PressSlot(1);
     PressSlot(2);  // the same unit: now off
     EXPECT_EQ(device_.Calls(), (Calls{"SLT_SetLight(12, 1)", "SLT_SetLight(12, 0)"}));
-    EXPECT_EQ(dlg_->LedState(2), 0);
+    EXPECT_EQ(dlg_->LedState(Green), 0);
 }
 
 TEST_F(LightCommandsTest, HiddenSlotsAndTheirPressesDoNothing) {
@@ -248,7 +250,7 @@ TEST_F(LightCommandsTest, ButtonTipsFollowThePictures) {
     PressSlot(4);
     EXPECT_EQ(SlotButton(1).tip, "Switch red unit off");
     EXPECT_EQ(SlotButton(4).tip, "Stop buzzer");
-    dlg_->ApplySettings(PanelSettings{{4, 5, 5, 5, 5}, 59, 59, 1});
+    dlg_->ApplySettings(PanelSettings{{Clear, kNoUnit, kNoUnit, kNoUnit, kNoUnit}, 59, 59, 1});
     EXPECT_EQ(SlotButton(1).tip, "Switch clear unit on");
     EXPECT_EQ(SlotButton(2).tip, "Start buzzer");
     EXPECT_EQ(SlotButton(3).tip, "Sound the buzzer once");

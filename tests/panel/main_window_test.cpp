@@ -12,11 +12,13 @@
 namespace qv {
 namespace {
 
+using enum qv::ColorIndex;
+
 namespace fs = std::filesystem;
 using Calls = std::vector<std::string>;
 
-constexpr PanelSettings kStored{{3, 4, 5, 5, 5}, 21, 33, 9};
-constexpr PanelSettings kChanged{{1, 0, 2, 4, 5}, 25, 26, 2};
+constexpr PanelSettings kStored{{Blue, Clear, kNoUnit, kNoUnit, kNoUnit}, 21, 33, 9};
+constexpr PanelSettings kChanged{{Yellow, Red, Green, Clear, kNoUnit}, 25, 26, 2};
 
 // Runs the test in another working folder and goes back at the end.
 class WorkingFolder {

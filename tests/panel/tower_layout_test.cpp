@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "panel/button_tips.h"
 #include "res/main_dialog_ids.h"
 #include "res/resource_ids.h"
@@ -9,6 +11,8 @@
 
 namespace qv {
 namespace {
+
+using enum qv::ColorIndex;
 
 using test::MainWindowTest;
 
@@ -40,7 +44,7 @@ constexpr std::array<LayoutRow, 6> kLayoutByTierCount{{
 }};
 
 // Colors in an order that tells the tiers apart: blue, red, clear, yellow, green.
-constexpr std::array<std::uint8_t, 5> kColors{3, 0, 4, 1, 2};
+constexpr std::array<ColorIndex, 5> kColors{Blue, Red, Clear, Yellow, Green};
 
 PanelSettings WithTiers(int count) {
     PanelSettings data = kDefaultPanelSettings;
@@ -61,7 +65,7 @@ std::uint8_t RoleOf(Slot slot) {
         case Slot::Counted:
             return kRoleCountedBuzz;
         default:
-            return kColorToRole[kColors[static_cast<std::size_t>(slot) - 1]];
+            return kColorToRole[IndexOf(kColors[static_cast<std::size_t>(slot) - 1])];
     }
 }
 
@@ -114,7 +118,10 @@ TEST(TowerLayoutPlan, TheFirstColorAboveFourEndsTheTower) {
          {0, 3, 3, kRoleBuzzer, kRoleCountedBuzz, 0, 0}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(TowerLayout::For(c.colors).slotRole, c.roles) << c.name;
+        std::array<ColorIndex, 5> colors{};
+        std::ranges::transform(c.colors, colors.begin(),
+                               [](std::uint8_t byte) { return static_cast<ColorIndex>(byte); });
+        EXPECT_EQ(TowerLayout::For(colors).slotRole, c.roles) << c.name;
     }
 }
 
@@ -133,7 +140,7 @@ class TowerLayoutTest : public MainWindowTest {
                 EXPECT_EQ(Tower(p).image.resource, res::kBaseBitmap);
             } else if (shows != Shows::Hidden) {
                 const auto tier = static_cast<std::size_t>(static_cast<int>(shows) - 2);
-                EXPECT_EQ(Tower(p).image.resource, kTierBitmaps[kColors[tier]].unlit);
+                EXPECT_EQ(Tower(p).image.resource, kTierBitmaps[IndexOf(kColors[tier])].unlit);
             }
         }
         for (int k = 0; k < 7; ++k) {
@@ -155,7 +162,7 @@ class TowerLayoutTest : public MainWindowTest {
             }
         }
         // Everything off, no timer.
-        for (std::uint8_t c = 0; c < 5; ++c) {
+        for (const ColorIndex c : kAllColors) {
             EXPECT_EQ(dlg_->LedState(c), 0);
         }
         EXPECT_TRUE(dlg_->BuzzerIdle());
@@ -211,7 +218,7 @@ TEST_F(TowerLayoutTest, FourToThreeToFourMovesTheCap) {
     dlg_->ApplySettings(WithTiers(4));
     EXPECT_TRUE(Tower(0).visible);
     EXPECT_EQ(Tower(0).image.resource, res::kCapBitmap);
-    EXPECT_EQ(Tower(1).image.resource, kTierBitmaps[kColors[0]].unlit);
+    EXPECT_EQ(Tower(1).image.resource, kTierBitmaps[IndexOf(kColors[0])].unlit);
 }
 
 TEST_F(TowerLayoutTest, DefaultsAndColorsAfterANoneAreIgnored) {
@@ -223,7 +230,8 @@ TEST_F(TowerLayoutTest, DefaultsAndColorsAfterANoneAreIgnored) {
     EXPECT_FALSE(SlotButton(0).visible);
     EXPECT_FALSE(SlotButton(6).visible);
 
-    dlg_->ApplySettings(PanelSettings{{3, 5, 0, 1, 2}, 59, 59, 1});  // blue, then none
+    dlg_->ApplySettings(
+        PanelSettings{{Blue, kNoUnit, Red, Yellow, Green}, 59, 59, 1});  // blue, then none
     EXPECT_EQ(PressEverySlot(),
               (std::vector<std::string>{"", "SLT_SetLight(13, 1)", "SLT_SetBuzEx(2, 0, 59, 59)",
                                         "SLT_SetBuzEx(2, 1, 59, 59)", "", "", ""}));
@@ -231,10 +239,10 @@ TEST_F(TowerLayoutTest, DefaultsAndColorsAfterANoneAreIgnored) {
 }
 
 TEST_F(TowerLayoutTest, TwoTiersOfOneColorShareTheRole) {
-    WriteSettings(PanelSettings{{2, 2, 5, 5, 5}, 59, 59, 1});
+    WriteSettings(PanelSettings{{Green, Green, kNoUnit, kNoUnit, kNoUnit}, 59, 59, 1});
     Open();
-    EXPECT_EQ(SlotButton(1).tip, LedButtonTip(2, false));
-    EXPECT_EQ(SlotButton(2).tip, LedButtonTip(2, false));
+    EXPECT_EQ(SlotButton(1).tip, LedButtonTip(Green, false));
+    EXPECT_EQ(SlotButton(2).tip, LedButtonTip(Green, false));
 }
 
 struct StartUpCalls {
@@ -283,7 +291,7 @@ TEST_F(TowerLayoutTest, FailedResetAndReopenKeepTheOpenResultAndStillClearThePan
     EXPECT_EQ(device_.Calls(),
               (std::vector<std::string>{"SLT_Reset()", "SLT_Open()", "SLT_Reset()"}));
     EXPECT_EQ(dlg_->DeviceStatus(), -2);
-    EXPECT_EQ(dlg_->LedState(0), 0);
+    EXPECT_EQ(dlg_->LedState(Red), 0);
     EXPECT_FALSE(dlg_->LightTimerOn());
     EXPECT_EQ(Tower(2).image.resource, kTierBitmaps[0].unlit);
 }

@@ -11,6 +11,8 @@
 namespace qv::serve {
 namespace {
 
+using enum qv::ColorIndex;
+
 using control::BuzzerCommand;
 using control::Command;
 using control::FieldError;
@@ -48,7 +50,7 @@ TEST(JsonBodies, LightBodies) {
         EXPECT_EQ(FieldOf(ParseLightBody(c.unit, c.body)), c.outcome) << c.unit << " " << c.body;
     }
     EXPECT_EQ(std::get<std::vector<Command>>(ParseLightBody("b", R"({"pattern":"pt4"})")),
-              std::vector<Command>{(LightCommand{3, LightCode::Pattern4})});
+              std::vector<Command>{(LightCommand{Blue, LightCode::Pattern4})});
 }
 
 // A unit comes from the URL and may hold any bytes; a value may be long and

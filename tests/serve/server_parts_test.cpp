@@ -21,6 +21,8 @@
 namespace qv::serve {
 namespace {
 
+using enum qv::ColorIndex;
+
 namespace fs = std::filesystem;
 
 class TokenFileTest : public ::testing::Test {
@@ -146,10 +148,10 @@ TEST(StateJson, SaysWhatWasLastSetAndByWhom) {
     const control::ChangeOrigin origin{
         std::chrono::system_clock::time_point{std::chrono::milliseconds{1797368584123}}, "http",
         "127.0.0.1"};
-    record.Apply({control::LightCommand{0, LightCode::Pattern1},
+    record.Apply({control::LightCommand{Red, LightCode::Pattern1},
                   control::BuzzerCommand{BuzzerCode::Pattern2, 3, 26, 20}},
                  control::RunReport{0, {{0, 0}, {0, 0}}}, origin);
-    const auto state = StateJson(device_status::kBusy, {2, 1, 0}, record);
+    const auto state = StateJson(device_status::kBusy, {Green, Yellow, Red}, record);
     EXPECT_EQ(state["device"], "Busy");
     EXPECT_EQ(state["tower"]["units"], nlohmann::json({"green", "yellow", "red"}));
     EXPECT_EQ(state["lights"]["red"], nlohmann::json({{"pattern", "pt1"},

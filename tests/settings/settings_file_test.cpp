@@ -15,6 +15,8 @@
 namespace qv {
 namespace {
 
+using enum qv::ColorIndex;
+
 namespace fs = std::filesystem;
 using test::ReadBytes;
 using test::TempDir;
@@ -41,17 +43,18 @@ const LoadCase kLoadCases[] = {
     {"fifteen bytes", Padded({3, 4, 2, 1, 0, 21, 22, 3}, 15), false, kDefaults},
     {"first color 5", Padded({5, 1, 2, 3, 4, 21, 22, 3}), false, kDefaults},
     {"first color 255", Padded({255, 1, 2, 3, 4, 21, 22, 3}), false, kDefaults},
-    {"valid", Padded({3, 4, 2, 1, 0, 21, 33, 9}), false, PanelSettings{{3, 4, 2, 1, 0}, 21, 33, 9}},
+    {"valid", Padded({3, 4, 2, 1, 0, 21, 33, 9}), false,
+     PanelSettings{{Blue, Clear, Green, Yellow, Red}, 21, 33, 9}},
     {"twenty bytes, first sixteen used", Padded({1, 0, 5, 5, 5, 25, 26, 2, 7, 7}, 20), false,
-     PanelSettings{{1, 0, 5, 5, 5}, 25, 26, 2}},
+     PanelSettings{{Yellow, Red, kNoUnit, kNoUnit, kNoUnit}, 25, 26, 2}},
     {"later colors above 4 become none, each by itself", Padded({3, 9, 4, 5, 0, 59, 59, 1}), false,
-     PanelSettings{{3, 5, 4, 5, 0}, 59, 59, 1}},
+     PanelSettings{{Blue, kNoUnit, Clear, kNoUnit, Red}, 59, 59, 1}},
     {"pitch and count taken unchecked", Padded({0, 1, 2, 5, 5, 200, 7, 0}), false,
-     PanelSettings{{0, 1, 2, 5, 5}, 200, 7, 0}},
+     PanelSettings{{Red, Yellow, Green, kNoUnit, kNoUnit}, 200, 7, 0}},
     {"five equal colors", Padded({0, 0, 0, 0, 0, 59, 59, 1}), false,
-     PanelSettings{{0, 0, 0, 0, 0}, 59, 59, 1}},
+     PanelSettings{{Red, Red, Red, Red, Red}, 59, 59, 1}},
     {"reserved bytes ignored", Bytes{2, 1, 0, 5, 5, 59, 59, 1, 9, 9, 9, 9, 9, 9, 9, 9}, false,
-     PanelSettings{{2, 1, 0, 5, 5}, 59, 59, 1}},
+     PanelSettings{{Green, Yellow, Red, kNoUnit, kNoUnit}, 59, 59, 1}},
 };
 
 TEST(SettingsFileLoad, FollowsTheAcceptanceRules) {
@@ -86,10 +89,11 @@ void ExpectParsedByTheRules(const Bytes& bytes, const PanelSettings& data) {
     for (std::size_t i = 1; i < kMaxTiers; ++i) {
         ASSERT_LE(data.tierColors[i], kNoUnit);
     }
-    if (bytes.size() >= kSettingsFileSize && bytes[0] <= kMaxColor) {
-        ASSERT_EQ(data.tierColors[0], bytes[0]);
+    if (bytes.size() >= kSettingsFileSize && bytes[0] <= ByteOf(kMaxColor)) {
+        ASSERT_EQ(ByteOf(data.tierColors[0]), bytes[0]);
         for (std::size_t i = 1; i < kMaxTiers; ++i) {
-            ASSERT_EQ(data.tierColors[i], bytes[i] <= kMaxColor ? bytes[i] : kNoUnit);
+            ASSERT_EQ(ByteOf(data.tierColors[i]),
+                      bytes[i] <= ByteOf(kMaxColor) ? bytes[i] : ByteOf(kNoUnit));
         }
         ASSERT_EQ(data.pitchA, bytes[5]);
         ASSERT_EQ(data.pitchB, bytes[6]);
@@ -143,7 +147,8 @@ TEST(SettingsFileSave, WritesSixteenBytesAsInMemory) {
 
     // A longer old file is replaced by exactly sixteen bytes; values go out unchanged.
     WriteBytes(file, Bytes(20, 1));
-    ASSERT_TRUE(WriteSettingsFile(file.string(), PanelSettings{{3, 5, 4, 5, 0}, 200, 7, 0}));
+    ASSERT_TRUE(WriteSettingsFile(file.string(),
+                                  PanelSettings{{Blue, kNoUnit, Clear, kNoUnit, Red}, 200, 7, 0}));
     EXPECT_EQ(ReadBytes(file), Padded({3, 5, 4, 5, 0, 200, 7, 0}));
     // No temporary file is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
@@ -260,7 +265,7 @@ TEST(SettingsFileSave, ALinkedFileStaysALink) {
         SCOPED_TRACE(c.name);
         fs::remove(file);
         fs::create_symlink(c.linkTo, file);
-        const PanelSettings data{{3, 5, 4, 5, 0}, 200, 7, 0};
+        const PanelSettings data{{Blue, kNoUnit, Clear, kNoUnit, Red}, 200, 7, 0};
         ASSERT_TRUE(WriteSettingsFile(file.string(), data));
         EXPECT_TRUE(fs::is_symlink(file));
         EXPECT_EQ(fs::read_symlink(file), c.linkTo);

@@ -16,6 +16,8 @@
 
 namespace {
 
+using enum qv::ColorIndex;
+
 struct Flush {
     struct stat what;
     std::vector<unsigned char> fileThen;  // the settings file's bytes at that moment
@@ -76,7 +78,7 @@ TEST(SettingsFileSync, TheFolderIsFlushedAfterTheRename) {
 
     gWatched = file;
     gFlushes.clear();
-    const PanelSettings data{{3, 5, 4, 5, 0}, 200, 7, 0};
+    const PanelSettings data{{Blue, kNoUnit, Clear, kNoUnit, Red}, 200, 7, 0};
     ASSERT_TRUE(WriteSettingsFile(file.string(), data));
     gWatched.clear();
 
@@ -112,7 +114,7 @@ TEST(SettingsFileSync, InterruptedCallsNeitherFailNorFakeASave) {
         test::TempDir dir;
         const fs::path file = dir.Path() / "initdata.bin";
         test::WriteBytes(file, std::vector<unsigned char>(16, 0));
-        const PanelSettings data{{4, 3, 2, 1, 0}, 21, 33, 9};
+        const PanelSettings data{{Clear, Blue, Green, Yellow, Red}, 21, 33, 9};
         gInterruptedFsyncs = c.fsyncs;
         gRenamesDoneButInterrupted = c.renames;
         const bool saved = WriteSettingsFile(file.string(), data);

@@ -40,7 +40,7 @@ BuzzerSetting Played(BuzzerCode code, std::uint8_t count = 0) {
     return {static_cast<std::uint8_t>(code), count, kDefaultPitchCode, kDefaultPitchCode};
 }
 Request Light(std::size_t unit, LightCode code) {
-    return {Opcode::SetLight, {kUnitCode[unit], static_cast<std::uint8_t>(code), 0, 0}};
+    return {Opcode::SetLight, {ByteOf(kUnitCode[unit]), static_cast<std::uint8_t>(code), 0, 0}};
 }
 
 class BuzzerSoundTest : public ::testing::Test {
@@ -55,7 +55,8 @@ class BuzzerSoundTest : public ::testing::Test {
         }
         const auto mark = static_cast<std::uint8_t>(++marks_ % 2 == 1 ? LightCode::Pattern4
                                                                       : LightCode::Pattern3);
-        ASSERT_TRUE(tower_.client->Send(Request{Opcode::SetLight, {kUnitCode[4], mark, 0, 0}}));
+        ASSERT_TRUE(
+            tower_.client->Send(Request{Opcode::SetLight, {ByteOf(kUnitCode[4]), mark, 0, 0}}));
         ASSERT_TRUE(QTest::qWaitFor([&] { return tower_.server.State().Lights()[4] == mark; }));
     }
 

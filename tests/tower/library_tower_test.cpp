@@ -4,7 +4,9 @@
 #include <dlfcn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include "common/unique_fd.h"
 #include "device/tower_api.h"
 #include "raw_client.h"
+#include "thread_call.h"
 #include "tower_process.h"
 
 namespace qv::tests {
@@ -209,8 +212,13 @@ TEST_F(LibraryAndTower, AClientThatJustLeftIsNotTakenForABusyOne) {
     tower_->Signal(SIGSTOP);
     previous.Close();
     int opened = 1;
-    std::thread opener([&] { opened = SLT_Open(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::atomic<pid_t> openerId{0};
+    std::thread opener([&] {
+        openerId = ::gettid();
+        opened = SLT_Open();
+    });
+    EXPECT_TRUE(WaitUntil([&] { return WaitsInPoll(CallOf(::getpid(), openerId)); }, 5s))
+        << "the opener never waited for the stopped tower's answer";
     tower_->Signal(SIGCONT);
     opener.join();
     EXPECT_EQ(opened, 0);

@@ -20,6 +20,8 @@
 namespace qv {
 namespace {
 
+using enum qv::ColorIndex;
+
 constexpr int kSpanMs = 2000;
 
 struct Interval {
@@ -155,7 +157,7 @@ TEST(Rhythm, TheBuzzerSoundsEachPatternAtItsEdgesAndPitches) {
 class PanelRhythm : public test::MainWindowTest {
   protected:
     void SetUp() override {
-        WriteSettings(PanelSettings{{0, 1, 2, 3, 4}, 59, 59, 1});
+        WriteSettings(PanelSettings{{Red, Yellow, Green, Blue, Clear}, 59, 59, 1});
         Open();
         for (int slot = 0; slot < 5; ++slot) {
             CheckRadio(res::kLightPatternRadios[static_cast<std::size_t>(slot < 4 ? slot + 1 : 0)]);

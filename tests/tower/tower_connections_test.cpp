@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,6 +26,7 @@
 #include "device/tower_api.h"
 #include "other_user.h"
 #include "raw_client.h"
+#include "thread_call.h"
 #include "tower_process.h"
 
 namespace qv::tests {
@@ -125,8 +125,13 @@ TEST_F(TowerConnections, AnOpenRightAfterAStallSucceeds) {
         ASSERT_TRUE(gaveUp.Send(Request{Opcode::Hello, {}}));
     }
     int opened = 1;
-    std::thread opener([&] { opened = SLT_Open(); });
-    std::this_thread::sleep_for(100ms);
+    std::atomic<pid_t> openerId{0};
+    std::thread opener([&] {
+        openerId = ::gettid();
+        opened = SLT_Open();
+    });
+    EXPECT_TRUE(WaitUntil([&] { return WaitsInPoll(CallOf(::getpid(), openerId)); }, 5s))
+        << "the opener never waited for the stopped tower's answer";
     tower_->Signal(SIGCONT);
     opener.join();
     EXPECT_EQ(opened, 0);
@@ -144,33 +149,29 @@ TEST_F(TowerConnections, DeadlinesArriveWithoutAnyTraffic) {
     ASSERT_EQ(SLT_Open(), 0);
     ASSERT_EQ(SLT_SetBuzEx(2, 1, 59, 59), 0);
     ExpectLogSoon("buzzer code=2 count=1 pitchA=59 pitchB=59");
-    const auto start = std::chrono::steady_clock::now();
+    // When it ends is the timeline's to say (its tests hold it to the
+    // millisecond); here it has to end at all.
     ExpectLogSoon("buzzer done", 5s);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 900ms) << "one period of one second";
 }
 
-// Context switches of the tower's main thread so far.
-long long MainThreadSwitches(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
-                         "/status");
-    long long total = 0;
-    for (std::string line; std::getline(status, line);) {
-        if (line.find("ctxt_switches:") != std::string::npos) {
-            total += std::stoll(line.substr(line.find(':') + 1));
-        }
-    }
-    return total;
-}
-
-// With no client and nothing lit the tower has nothing to do, and does it
-// without waking.
+// With no client and nothing lit the tower has nothing to do: once start-up
+// is over its main thread waits in poll with no timeout, as no timer is armed
+// to wake it. (How often an idle tower wakes is the idle benchmark's figure.)
 TEST_F(TowerConnections, AnIdleTowerSleeps) {
     StartTower();
-    std::this_thread::sleep_for(500ms);  // let start-up settle
-    const long long before = MainThreadSwitches(tower_->Pid());
-    std::this_thread::sleep_for(2s);
-    const long long woken = MainThreadSwitches(tower_->Pid()) - before;
-    EXPECT_LE(woken, 3) << "woke " << woken << " times in two idle seconds";
+    const pid_t pid = tower_->Pid();
+    if (!CallOf(pid, pid).readable) {
+        GTEST_SKIP() << "/proc/" << pid << "/task/" << pid << "/syscall cannot be read here";
+    }
+    ThreadCall last;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            last = CallOf(pid, pid);
+            return WaitsInPollForever(last);
+        },
+        10s))
+        << "the idle tower's main thread last waited in system call " << last.number
+        << " with a timeout argument of " << last.args[2];
 }
 
 TEST_F(TowerConnections, ASocketGivenOnTheCommandLineIsTheUsersAlone) {

@@ -20,7 +20,7 @@ using link::Request;
 using link::Status;
 
 Request Light(std::size_t unit, LightCode code) {
-    return {Opcode::SetLight, {kUnitCode[unit], static_cast<std::uint8_t>(code), 0, 0}};
+    return {Opcode::SetLight, {ByteOf(kUnitCode[unit]), static_cast<std::uint8_t>(code), 0, 0}};
 }
 Request Buzzer(BuzzerCode code, std::uint8_t count = 0, std::uint8_t pitchB = kDefaultPitchCode) {
     return {Opcode::SetBuzzer, {static_cast<std::uint8_t>(code), count, kDefaultPitchCode, pitchB}};
@@ -122,6 +122,9 @@ TEST(TowerTimeline, ACountedBuzzEndsExactlyAfterItsLastCycle) {
         {Buzzer(BuzzerCode::Pattern2, 3), 0, 3000, false},
         {Buzzer(BuzzerCode::Pattern2, 3), 2999, 1, false},
         {Buzzer(BuzzerCode::Pattern2, 3), 3000, 0, true},
+        // One counted cycle of the first pattern ends after one second.
+        {Buzzer(BuzzerCode::Pattern1, 1), 999, 1, false},
+        {Buzzer(BuzzerCode::Pattern1, 1), 1000, 0, true},
         {Buzzer(BuzzerCode::Pattern3, 1), 100, 1400, false},
         {Buzzer(BuzzerCode::Pattern3, 1), 1600, -100, true},
         {Buzzer(BuzzerCode::Pattern1, 0), 1'000'000, std::nullopt, false},
@@ -147,7 +150,7 @@ TEST(TowerTimeline, ARefusedCommandMovesNoClock) {
     TowerTimeline timeline;
     ASSERT_EQ(timeline.Apply(Light(0, LightCode::Pattern2), 0), Status::Ok);
     ASSERT_EQ(timeline.Apply(Buzzer(BuzzerCode::Pattern1), 0), Status::Ok);
-    const Request badLight{Opcode::SetLight, {kUnitCode[1], 9, 0, 0}};
+    const Request badLight{Opcode::SetLight, {ByteOf(kUnitCode[1]), 9, 0, 0}};
     const Request badBuzzer{Opcode::SetBuzzer, {9, 0, kDefaultPitchCode, kDefaultPitchCode}};
     EXPECT_EQ(timeline.Apply(badLight, 300), Status::BadArgs);
     EXPECT_EQ(timeline.Apply(badBuzzer, 300), Status::BadArgs);

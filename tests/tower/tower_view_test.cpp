@@ -40,8 +40,9 @@ class TowerViewTest : public ::testing::Test {
     void Show(const Lit& lit, bool sounding) {
         for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
             const LightCode code = lit[unit] ? LightCode::Steady : LightCode::Off;
-            ASSERT_TRUE(tower_.client->Send(Request{
-                Opcode::SetLight, {kUnitCode[unit], static_cast<std::uint8_t>(code), 0, 0}}));
+            ASSERT_TRUE(tower_.client->Send(
+                Request{Opcode::SetLight,
+                        {ByteOf(kUnitCode[unit]), static_cast<std::uint8_t>(code), 0, 0}}));
         }
         const BuzzerCode buzzer = sounding ? BuzzerCode::Continuous : BuzzerCode::Stop;
         ASSERT_TRUE(tower_.client->Send(

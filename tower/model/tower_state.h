@@ -13,7 +13,7 @@
 
 namespace qv::tower {
 
-inline constexpr std::uint8_t kFirstUnitCode = kUnitCode[0];
+inline constexpr std::uint8_t kFirstUnitCode = ByteOf(UnitCode::Red);
 inline constexpr std::size_t kUnitCount = kColorCount;
 
 struct BuzzerSetting {

@@ -12,6 +12,8 @@
 namespace qv::serve::mqtt {
 namespace {
 
+using enum qv::ColorIndex;
+
 using control::BuzzerCommand;
 using control::Checked;
 using control::Command;
@@ -20,8 +22,8 @@ using control::LightCommand;
 using control::ResetCommand;
 using Kind = CommandTopic::Kind;
 
-const CommandTopic kRed{Kind::Light, 0};
-const CommandTopic kBlue{Kind::Light, 3};
+const CommandTopic kRed{Kind::Light, Red};
+const CommandTopic kBlue{Kind::Light, Blue};
 const CommandTopic kBuzzer{Kind::Buzzer};
 const CommandTopic kReset{Kind::Reset};
 
@@ -32,17 +34,17 @@ TEST(CommandPayload, AcceptedForms) {
         Command expected;
     };
     const std::vector<Case> cases{
-        {kRed, R"({"state":"ON","effect":"pt1"})", LightCommand{0, LightCode::Pattern1}},
-        {kBlue, R"({"state":"ON","effect":"steady"})", LightCommand{3, LightCode::Steady}},
-        {kRed, R"({"state":"ON"})", LightCommand{0, LightCode::Steady}},
-        {kRed, R"({"state":"OFF"})", LightCommand{0, LightCode::Off}},
+        {kRed, R"({"state":"ON","effect":"pt1"})", LightCommand{Red, LightCode::Pattern1}},
+        {kBlue, R"({"state":"ON","effect":"steady"})", LightCommand{Blue, LightCode::Steady}},
+        {kRed, R"({"state":"ON"})", LightCommand{Red, LightCode::Steady}},
+        {kRed, R"({"state":"OFF"})", LightCommand{Red, LightCode::Off}},
         // Off is off whatever effect came along; unknown members are left.
-        {kRed, R"({"state":"OFF","effect":"pt2"})", LightCommand{0, LightCode::Off}},
+        {kRed, R"({"state":"OFF","effect":"pt2"})", LightCommand{Red, LightCode::Off}},
         {kRed, R"( {"effect":"pt4","state":"ON","transition":2} )",
-         LightCommand{0, LightCode::Pattern4}},
-        {kRed, "pt3", LightCommand{0, LightCode::Pattern3}},
-        {kRed, "off\n", LightCommand{0, LightCode::Off}},
-        {kRed, "steady", LightCommand{0, LightCode::Steady}},
+         LightCommand{Red, LightCode::Pattern4}},
+        {kRed, "pt3", LightCommand{Red, LightCode::Pattern3}},
+        {kRed, "off\n", LightCommand{Red, LightCode::Off}},
+        {kRed, "steady", LightCommand{Red, LightCode::Steady}},
         {kBuzzer, R"({"state":"ON","tone":"pt2"})", BuzzerCommand{BuzzerCode::Pattern2}},
         {kBuzzer, R"({"state":"ON"})", BuzzerCommand{BuzzerCode::Continuous}},
         {kBuzzer, R"({"state":"OFF"})", BuzzerCommand{BuzzerCode::Stop}},
@@ -144,7 +146,7 @@ TEST(CommandPayload, StatePayloadsAsHomeAssistantReadsThem) {
     // What is published reads back as the same command.
     for (const auto& row : kLightPatterns) {
         EXPECT_EQ(ParseCommandPayload(kRed, LightStatePayload(row.code)),
-                  Checked<Command>(LightCommand{0, row.code}));
+                  Checked<Command>(LightCommand{Red, row.code}));
     }
 }
 

@@ -14,6 +14,8 @@
 namespace qv::serve::mqtt {
 namespace {
 
+using enum qv::ColorIndex;
+
 using Json = nlohmann::json;
 
 const Json& DocumentedKeys() {
@@ -32,7 +34,7 @@ void ExpectOnlyDocumentedKeys(const Json& object, const std::string& kind,
 
 TEST(DiscoveryConfig, EveryConfigUsesDocumentedKeysAndDrivesTheTower) {
     const TopicNames topics("qvusb", "b");
-    const auto configs = DiscoveryConfigs(topics, {0, 2}, "1.0.0");
+    const auto configs = DiscoveryConfigs(topics, {Red, Green}, "1.0.0");
     ASSERT_EQ(configs.size(), kColorCount + 1);
     const std::regex topicForm("homeassistant/(light|siren)/[A-Za-z0-9_-]+/[A-Za-z0-9_-]+/config");
     std::set<std::string> uniqueIds;

@@ -17,6 +17,8 @@
 
 namespace {
 
+using enum qv::ColorIndex;
+
 using namespace qv;
 using namespace qv::serve::mqtt;
 
@@ -86,8 +88,8 @@ int main(int argc, char** argv) {
     const long iterations = argc > 1 ? std::atol(argv[1]) : 100000;
     const unsigned seed = argc > 2 ? static_cast<unsigned>(std::atol(argv[2])) : 20261214u;
     std::mt19937 random(seed);
-    const std::vector<CommandTopic> topics{{CommandTopic::Kind::Light, 0},
-                                           {CommandTopic::Kind::Light, 4},
+    const std::vector<CommandTopic> topics{{CommandTopic::Kind::Light, Red},
+                                           {CommandTopic::Kind::Light, Clear},
                                            {CommandTopic::Kind::Buzzer},
                                            {CommandTopic::Kind::Reset}};
     long accepted = 0;

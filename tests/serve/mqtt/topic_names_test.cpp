@@ -9,14 +9,16 @@
 namespace qv::serve::mqtt {
 namespace {
 
+using enum qv::ColorIndex;
+
 using Kind = CommandTopic::Kind;
 
 TEST(TopicNames, NamesUnderBaseAndId) {
     const TopicNames topics("qvusb", "b");
     EXPECT_EQ(topics.Availability(), "qvusb/b/availability");
     EXPECT_EQ(topics.Error(), "qvusb/b/error");
-    EXPECT_EQ(topics.LightSet(0), "qvusb/b/light/red/set");
-    EXPECT_EQ(topics.LightState(4), "qvusb/b/light/clear/state");
+    EXPECT_EQ(topics.LightSet(Red), "qvusb/b/light/red/set");
+    EXPECT_EQ(topics.LightState(Clear), "qvusb/b/light/clear/state");
     EXPECT_EQ(topics.BuzzerSet(), "qvusb/b/buzzer/set");
     EXPECT_EQ(topics.BuzzerState(), "qvusb/b/buzzer/state");
     EXPECT_EQ(topics.Reset(), "qvusb/b/reset");
@@ -32,8 +34,8 @@ TEST(TopicNames, ParsesOnlyItsOwnCommandTopics) {
         std::optional<CommandTopic> expected;
     };
     const std::vector<Case> cases{
-        {"qvusb/b/light/red/set", CommandTopic{Kind::Light, 0}},
-        {"qvusb/b/light/clear/set", CommandTopic{Kind::Light, 4}},
+        {"qvusb/b/light/red/set", CommandTopic{Kind::Light, Red}},
+        {"qvusb/b/light/clear/set", CommandTopic{Kind::Light, Clear}},
         {"qvusb/b/buzzer/set", CommandTopic{Kind::Buzzer}},
         {"qvusb/b/reset", CommandTopic{Kind::Reset}},
         // Another tower, another base, a state topic, a letter for a unit.
