@@ -16,7 +16,7 @@ import tempfile
 import time
 
 from tower_support import (HELLO, RESET, SET_BUZZER, SET_LIGHT, Checker, RawClient, Schema,
-                           Tower, no_display_env)
+                           Tower, no_display_env, waits_in_poll_forever)
 
 TOWER, CTL, LIB_DIR, SCHEMA_PATH, README = sys.argv[1:6]
 SCHEMA = Schema(SCHEMA_PATH)
@@ -49,12 +49,6 @@ def ctl(tower, *args):
     return process.pid, process.returncode, out, err
 
 
-def main_thread_switches(tower):
-    pid = tower.process.pid
-    with open(f"/proc/{pid}/task/{pid}/status", encoding="ascii") as f:
-        return sum(int(line.split()[1]) for line in f if "ctxt_switches:" in line)
-
-
 def without_times(event):
     return {k: v for k, v in event.items() if k not in ("seq", "t_ms")}
 
@@ -72,11 +66,13 @@ def test_the_record_of_a_session_is_exact(c):
         c.check("libQt6Core" in maps and "libQt6Network" in maps, "Qt Core and Network in use")
         gui = sorted(set(m.group(0) for m in GUI_LIBRARIES.finditer(maps)))
         c.check(not gui, f"the headless tower loaded {gui}")
-        # With nothing to do it sleeps: its main thread is not woken.
-        before = main_thread_switches(tower)
-        time.sleep(2)
-        woken = main_thread_switches(tower) - before
-        c.check(woken <= 3, f"the idle headless tower woke {woken} times in 2 s")
+        # With nothing to do it sleeps: its main thread waits in poll with no
+        # timer armed to wake it (how often it wakes is the idle benchmark's).
+        idle = waits_in_poll_forever(tower.process.pid)
+        if idle is None:
+            print("SKIP idle: the tower's system call cannot be read here", flush=True)
+        else:
+            c.check(idle, "the idle headless tower never waited in poll without a timeout")
 
         pid1, code, out, err = ctl(tower, "light", "red", "pt1", "light", "clear", "pt4",
                                    "buzzer", "pt1", "--count", "3", "--pitch-a", "2349.3Hz",

@@ -180,3 +180,34 @@ class Checker:
             print("PASS" if len(self.failures) == before else "FAIL", test.__name__, flush=True)
         print(f"{len(self.failures)} failures", flush=True)
         return 1 if self.failures else 0
+
+
+# poll and ppoll by machine (x86-64 and 64-bit ARM; ARM has no plain poll).
+POLL_CALLS = {"x86_64": {7: "poll", 271: "ppoll"}, "aarch64": {73: "ppoll"}}
+
+
+def waits_in_poll_forever(pid, deadline_s=10):
+    """Whether the process's main thread comes to wait in poll with no
+    timeout (nothing armed to wake it) within the deadline; None when its
+    /proc/PID/task/PID/syscall cannot be read or the machine is not known."""
+    calls = POLL_CALLS.get(os.uname().machine)
+    path = f"/proc/{pid}/task/{pid}/syscall"
+    end = time.monotonic() + deadline_s
+    while True:
+        try:
+            with open(path, encoding="ascii") as f:
+                fields = f.read().split()
+        except OSError:
+            return None
+        if calls is None or not fields:
+            return None
+        name = calls.get(int(fields[0])) if fields[0].isdigit() else None
+        if name is not None and len(fields) > 3:
+            timeout = int(fields[3], 16)
+            # poll's timeout is an int (negative waits for ever); ppoll's a
+            # pointer to a timespec (none waits for ever).
+            if (name == "poll" and timeout & 0x80000000) or (name == "ppoll" and timeout == 0):
+                return True
+        if time.monotonic() >= end:
+            return False
+        time.sleep(0.002)
