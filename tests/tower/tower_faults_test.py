@@ -12,7 +12,7 @@ import sys
 import tempfile
 import time
 
-from tower_support import HELLO, Checker, RawClient, Schema, Tower, no_display_env
+from tower_support import HELLO, Checker, RawClient, Schema, Tower, no_display_env, wait_until
 
 TOWER, CTL, LIB_DIR, SCHEMA_PATH = sys.argv[1:5]
 SCHEMA = Schema(SCHEMA_PATH)
@@ -54,7 +54,7 @@ def test_silent_connections_do_not_shut_out_a_client(c):
             while len(silent) < count:
                 silent.append(RawClient(tower.socket_path))
             c.check(ctl_status(tower) == "Online", f"{count} silent connections: not Online")
-        time.sleep(0.3)
+        wait_until(lambda: open_fds(tower) - baseline <= 8, 5)
         held = open_fds(tower) - baseline
         c.check(held <= 8, f"the tower holds {held} connections' descriptors")
 
@@ -71,7 +71,11 @@ def test_silent_connections_do_not_shut_out_a_client(c):
         for client in silent:
             client.close()
         # The last of them end within the greeting's deadline.
-        time.sleep(2.5)
+        def all_ended():
+            events = tower.read_events()
+            return (sum(e["event"] == "connected" for e in events) ==
+                    sum(e["event"] == "disconnected" for e in events))
+        c.check(wait_until(all_ended, 10), "some silent connections never ended")
     finally:
         tower.stop()
         check_record(c, tower, "silent connections")

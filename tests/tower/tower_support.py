@@ -182,6 +182,16 @@ class Checker:
         return 1 if self.failures else 0
 
 
+def wait_until(condition, timeout_s=10):
+    """Whether `condition()` comes true within the timeout, asked every 10 ms."""
+    end = time.monotonic() + timeout_s
+    while not condition():
+        if time.monotonic() >= end:
+            return False
+        time.sleep(0.01)
+    return True
+
+
 # poll and ppoll by machine (x86-64 and 64-bit ARM; ARM has no plain poll).
 POLL_CALLS = {"x86_64": {7: "poll", 271: "ppoll"}, "aarch64": {73: "ppoll"}}
 
