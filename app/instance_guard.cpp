@@ -20,10 +20,10 @@ InstanceGuard::InstanceGuard(const std::string& name, const std::string& runtime
     }
     const std::string path = dir.path + "/" + name + ".lock";
     UniqueFd lock(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!lock.valid()) {
+    if (!lock.Valid()) {
         return;
     }
-    if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
+    if (::flock(lock.Get(), LOCK_EX | LOCK_NB) == 0) {
         state_ = State::Acquired;
         lock_ = std::move(lock);
         return;
@@ -33,7 +33,7 @@ InstanceGuard::InstanceGuard(const std::string& name, const std::string& runtime
 
 // Closing the last descriptor of the lock file drops the lock.
 void InstanceGuard::Release() {
-    lock_.reset();
+    lock_.Reset();
 }
 
 }  // namespace qv

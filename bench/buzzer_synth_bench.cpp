@@ -15,7 +15,7 @@ namespace {
 using qv::tower::BuzzerSetting;
 using qv::tower::BuzzerSynth;
 
-void renderSecond(benchmark::State& state, const BuzzerSetting& setting) {
+void RenderSecond(benchmark::State& state, const BuzzerSetting& setting) {
     BuzzerSynth synth;
     synth.Play(setting);
     std::vector<std::int16_t> block(BuzzerSynth::kSampleRate / 10);
@@ -29,17 +29,17 @@ void renderSecond(benchmark::State& state, const BuzzerSetting& setting) {
 }
 
 void Continuous(benchmark::State& state) {
-    renderSecond(state, {static_cast<std::uint8_t>(qv::BuzzerCode::Continuous), 0,
+    RenderSecond(state, {static_cast<std::uint8_t>(qv::BuzzerCode::Continuous), 0,
                          qv::kFirstSemitoneCode, qv::kFirstSemitoneCode});
 }
 
 void Warble(benchmark::State& state) {
-    renderSecond(state, {static_cast<std::uint8_t>(qv::BuzzerCode::Pattern4), 0,
+    RenderSecond(state, {static_cast<std::uint8_t>(qv::BuzzerCode::Pattern4), 0,
                          qv::kFirstSemitoneCode, qv::kLastSemitoneCode});
 }
 
 void Silent(benchmark::State& state) {
-    renderSecond(state, BuzzerSetting{});
+    RenderSecond(state, BuzzerSetting{});
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ bool SyncFd(int fd) {
 // After a successful fsync the data is safe; Linux has released the
 // descriptor even when close() reports EINTR, so that is no failure.
 bool CloseWritten(UniqueFd& file) {
-    return ::close(file.release()) == 0 || errno == EINTR;
+    return ::close(file.Release()) == 0 || errno == EINTR;
 }
 
 // Renames `from` (the file `written` describes) to `to`. A rename that reports
@@ -106,11 +106,11 @@ std::string NameOf(const std::string& path) {
 void RemoveTemporariesOf(const std::string& path) {
     const std::string name = NameOf(path);
     UniqueFd folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.valid()) {
+    if (!folder.Valid()) {
         return;
     }
     // The stream owns a descriptor of its own, so ours stays for the unlinks.
-    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(::dup(folder.get())),
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(::dup(folder.Get())),
                                                       &::closedir);
     if (listing == nullptr) {
         return;
@@ -120,9 +120,9 @@ void RemoveTemporariesOf(const std::string& path) {
             continue;
         }
         struct stat st {};
-        if (::fstatat(folder.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (::fstatat(folder.Get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(st.st_mode)) {
-            ::unlinkat(folder.get(), entry->d_name, 0);
+            ::unlinkat(folder.Get(), entry->d_name, 0);
         }
     }
 }
@@ -148,8 +148,8 @@ std::string SaveTarget(const std::string& path) {
 // refuse) does not turn the save into a reported failure.
 void SyncFolder(const std::string& folder) {
     const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid()) {
-        SyncFd(dir.get());
+    if (dir.Valid()) {
+        SyncFd(dir.Get());
     }
 }
 
@@ -192,14 +192,14 @@ bool ReplaceFile(const std::string& linkOrFile, std::span<const std::uint8_t> by
     }
     std::string temporary;
     UniqueFd file(CreateTemporaryBeside(path, 0666, temporary));
-    if (!file.valid()) {
+    if (!file.Valid()) {
         return false;
     }
     struct stat identity {};
     // The new file keeps the permissions of the one it replaces.
-    const bool written = WriteAll(file.get(), bytes) &&
-                         (!replacing || ::fchmod(file.get(), old.st_mode & 07777) == 0) &&
-                         SyncFd(file.get()) && ::fstat(file.get(), &identity) == 0 &&
+    const bool written = WriteAll(file.Get(), bytes) &&
+                         (!replacing || ::fchmod(file.Get(), old.st_mode & 07777) == 0) &&
+                         SyncFd(file.Get()) && ::fstat(file.Get(), &identity) == 0 &&
                          CloseWritten(file) && RenameInto(temporary, path, identity);
     if (!written) {
         ::unlink(temporary.c_str());

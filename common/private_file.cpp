@@ -31,11 +31,11 @@ std::string NotPrivateReason(const struct stat& info, mode_t type) {
 PrivateText ReadPrivateFile(const std::string& path, std::size_t maxBytes, bool followLinks) {
     const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW);
     const UniqueFd fd(::open(path.c_str(), flags));
-    if (!fd.valid()) {
+    if (!fd.Valid()) {
         return {{}, std::strerror(errno)};
     }
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
+    if (::fstat(fd.Get(), &info) != 0) {
         return {{}, std::strerror(errno)};
     }
     if (std::string why = NotPrivateReason(info, S_IFREG); !why.empty()) {
@@ -49,7 +49,7 @@ PrivateText ReadPrivateFile(const std::string& path, std::size_t maxBytes, bool 
     std::string text(maxBytes + 1, '\0');
     std::size_t got = 0;
     while (got < text.size()) {
-        const ssize_t n = ::read(fd.get(), text.data() + got, text.size() - got);
+        const ssize_t n = ::read(fd.Get(), text.data() + got, text.size() - got);
         if (n < 0 && errno == EINTR) {
             continue;
         }

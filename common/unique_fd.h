@@ -14,18 +14,18 @@ class UniqueFd {
     UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     UniqueFd& operator=(UniqueFd&& other) noexcept {
         if (this != &other) {
-            reset(std::exchange(other.fd_, -1));
+            Reset(std::exchange(other.fd_, -1));
         }
         return *this;
     }
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { reset(); }
+    ~UniqueFd() { Reset(); }
 
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    int release() { return std::exchange(fd_, -1); }
-    void reset(int fd = -1) {
+    int Get() const { return fd_; }
+    bool Valid() const { return fd_ >= 0; }
+    int Release() { return std::exchange(fd_, -1); }
+    void Reset(int fd = -1) {
         if (fd_ >= 0) {
             ::close(fd_);
         }
@@ -33,7 +33,7 @@ class UniqueFd {
     }
     // Closes now and says whether the close succeeded, which for a file just
     // written tells whether its data reached the file system.
-    bool close() { return ::close(release()) == 0; }
+    bool Close() { return ::close(Release()) == 0; }
 
   private:
     int fd_ = -1;

@@ -56,32 +56,32 @@ bool Accepted(std::string_view word, const WordRule& rule, const char* field, Fi
 }  // namespace
 
 const WordRule& UnitRule() {
-    static const WordRule rule{"a unit (" + UnitChoices() + ")",
-                               [](std::string_view w) { return ColorForWord(w).has_value(); }};
-    return rule;
+    static const WordRule kRule{"a unit (" + UnitChoices() + ")",
+                                [](std::string_view w) { return ColorForWord(w).has_value(); }};
+    return kRule;
 }
 const WordRule& LightPatternRule() {
-    static const WordRule rule{
+    static const WordRule kRule{
         "a light pattern (" + PatternChoices(kLightPatterns) + ")",
         [](std::string_view w) { return PatternForWord(kLightPatterns, w).has_value(); }};
-    return rule;
+    return kRule;
 }
 const WordRule& BuzzerPatternRule() {
-    static const WordRule rule{
+    static const WordRule kRule{
         "a buzzer pattern (" + PatternChoices(kBuzzerPatterns) + ")",
         [](std::string_view w) { return PatternForWord(kBuzzerPatterns, w).has_value(); }};
-    return rule;
+    return kRule;
 }
 const WordRule& CountRule() {
-    static const WordRule rule{"a count from 0 to " + std::to_string(kMaxBuzzerCount),
-                               [](std::string_view w) { return CountForText(w).has_value(); }};
-    return rule;
+    static const WordRule kRule{"a count from 0 to " + std::to_string(kMaxBuzzerCount),
+                                [](std::string_view w) { return CountForText(w).has_value(); }};
+    return kRule;
 }
 const WordRule& PitchRule() {
-    static const WordRule rule{"a pitch: off, default or a frequency of the table (" +
-                                   Joined(Frequencies()) + ", with or without Hz)",
-                               [](std::string_view w) { return PitchCodeForText(w).has_value(); }};
-    return rule;
+    static const WordRule kRule{"a pitch: off, default or a frequency of the table (" +
+                                    Joined(Frequencies()) + ", with or without Hz)",
+                                [](std::string_view w) { return PitchCodeForText(w).has_value(); }};
+    return kRule;
 }
 
 std::string Rejection(const WordRule& rule, std::string_view word) {

@@ -45,14 +45,14 @@ std::string_view StringAt(std::string_view data, std::size_t offset) {
 std::string ReadCacheFile(const char* path) {
     const UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
     struct stat info {};
-    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+    if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
         static_cast<std::size_t>(info.st_size) > kMaxCacheSize) {
         return {};
     }
     std::string data(static_cast<std::size_t>(info.st_size), '\0');
     std::size_t got = 0;
     while (got < data.size()) {
-        const ssize_t n = ::read(fd.get(), data.data() + got, data.size() - got);
+        const ssize_t n = ::read(fd.Get(), data.data() + got, data.size() - got);
         if (n <= 0) {
             return {};
         }

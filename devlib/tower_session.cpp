@@ -59,7 +59,7 @@ TowerSession& Session() {
 
 Result TowerSession::Open() {
     const std::lock_guard lock(mutex_);
-    fd_.reset();
+    fd_.Reset();
 
     const link::RuntimeDir where = link::SocketPathIn(link::DefaultRuntimeDir(false));
     switch (where.error) {
@@ -100,7 +100,7 @@ Result TowerSession::Open() {
     }
     // Whatever another user runs on our socket path is not our tower, and must
     // not learn or answer our commands.
-    if (!link::PeerIsUser(connection.fd.get(), ::getuid())) {
+    if (!link::PeerIsUser(connection.fd.Get(), ::getuid())) {
         Say(Trouble::OtherUser,
             "what listens on " + where.path + " runs as another user; not talking to it");
         return Result::Undetected;
@@ -109,7 +109,7 @@ Result TowerSession::Open() {
     path_ = where.path;
     const Result greeted = Exchange(link::Request{link::Opcode::Hello, {}});
     if (greeted != Result::Ok) {
-        fd_.reset();
+        fd_.Reset();
         if (greeted == Result::Failed) {
             Say(Trouble::NotATower,
                 "what answers on " + path_ + " does not speak as a virtual tower");
@@ -123,16 +123,16 @@ Result TowerSession::Open() {
 
 Result TowerSession::Close() {
     const std::lock_guard lock(mutex_);
-    if (!fd_.valid()) {
+    if (!fd_.Valid()) {
         return Result::NotOpen;
     }
-    fd_.reset();
+    fd_.Reset();
     return Result::Ok;
 }
 
 Result TowerSession::Command(const link::Request& request) {
     const std::lock_guard lock(mutex_);
-    if (!fd_.valid()) {
+    if (!fd_.Valid()) {
         return Result::NotOpen;
     }
     const Result result = Exchange(request);
@@ -167,22 +167,22 @@ void TowerSession::SayExchangeFailed(Result result) {
 Result TowerSession::Exchange(const link::Request& request) {
     const auto deadline = Clock::now() + kReplyTimeout;
     link::Frame frame = link::EncodeRequest(request);
-    IoResult io = SendFrame(fd_.get(), frame, deadline);
+    IoResult io = SendFrame(fd_.Get(), frame, deadline);
     if (io == IoResult::Ok) {
-        io = ReceiveFrame(fd_.get(), frame, deadline);
+        io = ReceiveFrame(fd_.Get(), frame, deadline);
     }
     if (io != IoResult::Ok) {
-        fd_.reset();
+        fd_.Reset();
         return FromIo(io);
     }
     const link::DecodedReply decoded = link::DecodeReply(frame);
     if (decoded.error != link::DecodeError::None || decoded.reply.opcode != request.opcode) {
-        fd_.reset();
+        fd_.Reset();
         return Result::Failed;
     }
     const Result result = FromStatus(decoded.reply.status);
     if (result == Result::Busy || result == Result::Failed) {
-        fd_.reset();
+        fd_.Reset();
     }
     return result;
 }

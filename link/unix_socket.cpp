@@ -21,11 +21,11 @@ Connection ConnectUnix(const std::string& path) {
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
 
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!fd.valid()) {
+    if (!fd.Valid()) {
         out.error = errno;
         return out;
     }
-    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
         out.error = errno;
         out.outcome = (errno == ENOENT || errno == ECONNREFUSED) ? ConnectOutcome::NoListener
                                                                  : ConnectOutcome::Failed;

@@ -402,7 +402,7 @@ bool HttpServer::Start(std::string& error) {
         // reading.
         MHD_Daemon* daemon = MHD_start_daemon(
             flags, 0, nullptr, nullptr, &HandleRequest, impl_.get(), MHD_OPTION_LISTEN_SOCKET,
-            socket.get(), MHD_OPTION_CONNECTION_LIMIT, kMaxConnections,
+            socket.Get(), MHD_OPTION_CONNECTION_LIMIT, kMaxConnections,
             MHD_OPTION_PER_IP_CONNECTION_LIMIT, kMaxConnectionsPerAddress,
             MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(kRequestDeadline.count()),
             MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<std::size_t>(32 * 1024),
@@ -416,7 +416,7 @@ bool HttpServer::Start(std::string& error) {
             return false;
         }
         // The daemon closes the socket when it stops.
-        socket.release();
+        socket.Release();
         impl_->daemons.push_back(daemon);
     }
     return true;

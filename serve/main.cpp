@@ -61,15 +61,15 @@ Listening Listen(const std::string& address, unsigned port) {
         return {{}, "'" + address + "' is not a numeric address", EINVAL};
     }
     qv::UniqueFd fd(::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!fd.valid()) {
+    if (!fd.Valid()) {
         return {{}, std::strerror(errno), errno};
     }
     const int on = 1;
-    ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ::setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (storage.ss_family == AF_INET6) {
-        ::setsockopt(fd.get(), IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+        ::setsockopt(fd.Get(), IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
     }
-    if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&storage), length) != 0) {
+    if (::bind(fd.Get(), reinterpret_cast<sockaddr*>(&storage), length) != 0) {
         const int errnum = errno;
         if (errnum == EADDRINUSE) {
             return {{},
@@ -82,7 +82,7 @@ Listening Listen(const std::string& address, unsigned port) {
                     std::strerror(errnum),
                 errnum};
     }
-    if (::listen(fd.get(), 64) != 0) {
+    if (::listen(fd.Get(), 64) != 0) {
         return {{}, std::string("listen: ") + std::strerror(errno), errno};
     }
     return {std::move(fd), {}, 0};
@@ -101,13 +101,13 @@ unsigned BoundPort(int fd) {
 // Fills `text`; the reason when it cannot, else empty.
 std::string ReadPem(const std::string& path, std::string& text) {
     qv::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.valid()) {
+    if (!fd.Valid()) {
         return "cannot read " + path + ": " + std::strerror(errno);
     }
     std::vector<char> buffer(kMaxPemBytes + 1);
     std::size_t got = 0;
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer.data() + got, buffer.size() - got);
+        const ssize_t n = ::read(fd.Get(), buffer.data() + got, buffer.size() - got);
         if (n < 0) {
             return "cannot read " + path + ": " + std::strerror(errno);
         }
@@ -197,7 +197,7 @@ int main(int argc, char* argv[]) {
     }
     for (const std::string& address : addresses) {
         Listening socket = Listen(address, port);
-        if (!socket.fd.valid()) {
+        if (!socket.fd.Valid()) {
             // A machine without IPv6 still serves on 127.0.0.1.
             if (address == "::1" && !settings.sockets.empty() &&
                 (socket.errnum == EADDRNOTAVAIL || socket.errnum == EAFNOSUPPORT)) {
@@ -206,7 +206,7 @@ int main(int argc, char* argv[]) {
             }
             return Fail(socket.error);
         }
-        port = BoundPort(socket.fd.get());  // the same port for ::1 when --port 0 chose one
+        port = BoundPort(socket.fd.Get());  // the same port for ::1 when --port 0 chose one
         settings.sockets.push_back(std::move(socket.fd));
     }
     const std::string listenAddress =

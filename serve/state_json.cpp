@@ -63,11 +63,11 @@ PanelSettings ReadSettings() {
     const std::string path = folder + kSettingsFileName;
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat info {};
-    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return kDefaultPanelSettings;
     }
     std::array<std::uint8_t, kSettingsFileSize> bytes{};
-    const ssize_t n = ::read(fd.get(), bytes.data(), bytes.size());
+    const ssize_t n = ::read(fd.Get(), bytes.data(), bytes.size());
     return ParsePanelSettings(
         std::span<const std::uint8_t>(bytes.data(), n > 0 ? static_cast<std::size_t>(n) : 0));
 }

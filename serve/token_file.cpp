@@ -58,12 +58,12 @@ std::variant<std::string, TokenError> Write(const std::string& path) {
     ::unlink(temporary.c_str());
     UniqueFd fd(
         ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd.valid()) {
+    if (!fd.Valid()) {
         return TokenError{Errno("cannot create", temporary)};
     }
     const std::string line = token + "\n";
-    if (::write(fd.get(), line.data(), line.size()) != static_cast<ssize_t>(line.size()) ||
-        ::fsync(fd.get()) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (::write(fd.Get(), line.data(), line.size()) != static_cast<ssize_t>(line.size()) ||
+        ::fsync(fd.Get()) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0) {
         const TokenError error{Errno("cannot write", path)};
         ::unlink(temporary.c_str());
         return error;

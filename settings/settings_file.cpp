@@ -101,13 +101,13 @@ PanelSettings ReadSettingsFile(const std::string& path) {
     // Non-blocking, so that a FIFO in the file's place cannot hang the start.
     UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat st {};
-    if (!file.valid() || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!file.Valid() || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return kDefaultPanelSettings;
     }
     std::array<std::uint8_t, kSettingsFileSize> bytes{};
     std::size_t got = 0;
     while (got < bytes.size()) {
-        const ssize_t n = ::read(file.get(), bytes.data() + got, bytes.size() - got);
+        const ssize_t n = ::read(file.Get(), bytes.data() + got, bytes.size() - got);
         if (n < 0 && errno == EINTR) {
             continue;
         }

@@ -153,8 +153,8 @@ void NotifyServiceManager() {
     }
     const UniqueFd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     constexpr std::string_view kReady = "READY=1";
-    if (fd.valid()) {
-        ::sendto(fd.get(), kReady.data(), kReady.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
+    if (fd.Valid()) {
+        ::sendto(fd.Get(), kReady.data(), kReady.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
                  reinterpret_cast<const sockaddr*>(&address),
                  static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + length));
     }

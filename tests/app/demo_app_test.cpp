@@ -23,42 +23,42 @@ namespace fs = std::filesystem;
 class DemoAppTest : public ::testing::Test {
   protected:
     DemoApp::Environment Env() const {
-        return {dir.Path().string(), UserDirs{(dir.Path() / "config").string(), ""}};
+        return {dir_.Path().string(), UserDirs{(dir_.Path() / "config").string(), ""}};
     }
     // Binds a recording device and notes that the binding was asked for.
     DemoApp::DeviceBinder Recording() {
         return [this] {
-            bound = true;
+            bound_ = true;
             auto d = std::make_unique<test::RecordingDevice>();
-            device = d.get();
+            device_ = d.get();
             return DemoApp::BoundDevice{std::move(d), ""};
         };
     }
 
-    test::TempDir dir;
-    ui::HeadlessBackend backend;
-    bool bound = false;
-    test::RecordingDevice* device = nullptr;
+    test::TempDir dir_;
+    ui::HeadlessBackend backend_;
+    bool bound_ = false;
+    test::RecordingDevice* device_ = nullptr;
 };
 
 TEST_F(DemoAppTest, RunsTheMainWindowAndEndsItInOrder) {
-    const fs::path settings = dir.Path() / "config" / "KORVANE" / "QVUSB_DEMO" / "initdata.bin";
+    const fs::path settings = dir_.Path() / "config" / "KORVANE" / "QVUSB_DEMO" / "initdata.bin";
     // What happened, in order, with what could be seen at that moment: whether
     // the settings were saved yet and whether the guard still stood.
     std::vector<std::string> events;
     auto note = [&](const std::string& what) {
-        InstanceGuard probe(DemoApp::kInstanceName, dir.Path().string());
+        InstanceGuard probe(DemoApp::kInstanceName, dir_.Path().string());
         const bool guarded = probe.GetState() == InstanceGuard::State::AlreadyRunning;
         events.push_back(what + (fs::exists(settings) ? ", saved" : "") +
                          (guarded ? "" : ", unguarded"));
     };
-    backend.QueueModal([&](ui::HeadlessWindow& w) {
+    backend_.QueueModal([&](ui::HeadlessWindow& w) {
         EXPECT_EQ(w.Caption(), "QV-USB Demo App ver. 1.0.0");
         note("window runs");
-        device->onCall = note;
+        device_->onCall = note;
     });
     DemoApp app(Env(), Recording());
-    const int exitCode = app.Run(backend);
+    const int exitCode = app.Run(backend_);
     note("run over");
     EXPECT_EQ(exitCode, 0);
     // The window ends by resetting and closing the device, then saves the
@@ -68,28 +68,28 @@ TEST_F(DemoAppTest, RunsTheMainWindowAndEndsItInOrder) {
 }
 
 TEST_F(DemoAppTest, ASecondCopyEndsAtOnceWithOneLineAndNoWindow) {
-    InstanceGuard first(DemoApp::kInstanceName, dir.Path().string());
+    InstanceGuard first(DemoApp::kInstanceName, dir_.Path().string());
     ASSERT_EQ(first.GetState(), InstanceGuard::State::Acquired);
     bool windowRan = false;
-    backend.QueueModal([&](ui::HeadlessWindow&) { windowRan = true; });
+    backend_.QueueModal([&](ui::HeadlessWindow&) { windowRan = true; });
     DemoApp app(Env(), Recording());
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(app.Run(backend), 0);
+    EXPECT_EQ(app.Run(backend_), 0);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "qvusb-demo: the demo is already running; this copy ends\n");
     EXPECT_FALSE(windowRan);
-    EXPECT_FALSE(bound);
-    EXPECT_TRUE(backend.MessageBoxes().empty());
+    EXPECT_FALSE(bound_);
+    EXPECT_TRUE(backend_.MessageBoxes().empty());
 }
 
 TEST_F(DemoAppTest, AnUnboundLibraryIsShownAndEndsWithFailure) {
     DemoApp app(Env(), [] {
         return DemoApp::BoundDevice{nullptr, "no library libUSB_ZEM_Tower.so"};
     });
-    EXPECT_NE(app.Run(backend), 0);
-    ASSERT_EQ(backend.MessageBoxes().size(), 1U);
-    EXPECT_EQ(backend.MessageBoxes()[0].text, "no library libUSB_ZEM_Tower.so");
-    EXPECT_EQ(backend.MessageBoxes()[0].caption, "Error");
+    EXPECT_NE(app.Run(backend_), 0);
+    ASSERT_EQ(backend_.MessageBoxes().size(), 1U);
+    EXPECT_EQ(backend_.MessageBoxes()[0].text, "no library libUSB_ZEM_Tower.so");
+    EXPECT_EQ(backend_.MessageBoxes()[0].caption, "Error");
 }
 
 TEST(InstanceGuard, WithoutARuntimeFolderAPrivateOneStandsIn) {
@@ -111,7 +111,7 @@ TEST(InstanceGuard, ASharedRuntimeFolderIsPassedOver) {
     ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
     const UniqueFd squatter(
         ::open((shared + "/qvusb-guard-shared-test.lock").c_str(), O_RDWR | O_CREAT, 0644));
-    ASSERT_EQ(::flock(squatter.get(), LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(::flock(squatter.Get(), LOCK_EX | LOCK_NB), 0);
 
     ::testing::internal::CaptureStderr();
     InstanceGuard guard("qvusb-guard-shared-test", shared);

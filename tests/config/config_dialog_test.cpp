@@ -22,7 +22,7 @@ using Colors = std::array<std::uint8_t, kMaxTiers>;
 using Selections = std::array<int, kMaxTiers>;
 using Enabled = std::array<bool, kMaxTiers>;
 
-constexpr std::uint8_t N = kNoUnit;
+constexpr std::uint8_t kNone = kNoUnit;
 
 Selections ColorSelections(const ui::HeadlessWindow& w) {
     Selections s{};
@@ -50,8 +50,8 @@ class ConfigDialogTest : public MainWindowTest {
     // Presses cfg and lets `script` act in the configuration dialog; a script
     // that leaves the dialog open ends it with the close box.
     void RunConfig(std::function<void(ui::HeadlessWindow&)> script) {
-        backend.QueueModal(std::move(script));
-        window->Click(res::kCfgButton);
+        backend_.QueueModal(std::move(script));
+        window_->Click(res::kCfgButton);
     }
 };
 
@@ -59,7 +59,7 @@ TEST_F(ConfigDialogTest, OpensWithTheDefaultSettings) {
     Open();
     RunConfig([&](ui::HeadlessWindow& w) {
         EXPECT_EQ(w.Caption(), "Config Dialog");
-        EXPECT_FALSE(window->Enabled()) << "the main window waits for the dialog";
+        EXPECT_FALSE(window_->Enabled()) << "the main window waits for the dialog";
         EXPECT_EQ(w.Control(res::kTierCountList).selection, 2);
         EXPECT_EQ(ColorSelections(w), (Selections{0, 1, 2, -1, -1}));
         EXPECT_EQ(OpenLists(w), (Enabled{true, true, true, false, false}));
@@ -85,9 +85,9 @@ TEST_F(ConfigDialogTest, OpensWithTheDefaultSettings) {
         EXPECT_EQ(w.Owned().OnCtlColor().dialog, ui::Brush::White);
         w.Click(res::kOkButton);
     });
-    EXPECT_TRUE(window->Enabled());
+    EXPECT_TRUE(window_->Enabled());
     // "Default" leaves as the pitches the sliders show.
-    EXPECT_EQ(dlg->Settings(), WithColors({0, 1, 2, N, N}, 26, 20, 1));
+    EXPECT_EQ(dlg_->Settings(), WithColors({0, 1, 2, kNone, kNone}, 26, 20, 1));
 }
 
 TEST_F(ConfigDialogTest, SwitchedOffTiersGetTheirColorsBack) {
@@ -102,7 +102,7 @@ TEST_F(ConfigDialogTest, SwitchedOffTiersGetTheirColorsBack) {
         EXPECT_EQ(OpenLists(w), (Enabled{true, true, true, true, true}));
         w.Click(res::kOkButton);
     });
-    EXPECT_EQ(dlg->Settings().tierColors, (Colors{3, 0, 4, 1, 2}));
+    EXPECT_EQ(dlg_->Settings().tierColors, (Colors{3, 0, 4, 1, 2}));
 
     // A color changed just before the tier is switched off is the one remembered.
     RunConfig([&](ui::HeadlessWindow& w) {
@@ -113,7 +113,7 @@ TEST_F(ConfigDialogTest, SwitchedOffTiersGetTheirColorsBack) {
         EXPECT_EQ(ColorSelections(w), (Selections{3, 0, 4, 2, -1}));
         w.Click(res::kOkButton);
     });
-    EXPECT_EQ(dlg->Settings().tierColors, (Colors{3, 0, 4, 2, N}));
+    EXPECT_EQ(dlg_->Settings().tierColors, (Colors{3, 0, 4, 2, kNone}));
 }
 
 TEST_F(ConfigDialogTest, TierWithoutColorCutsTheTower) {
@@ -125,7 +125,7 @@ TEST_F(ConfigDialogTest, TierWithoutColorCutsTheTower) {
         w.SelectItem(res::kColorListIds[4], 3);
         w.Click(res::kOkButton);
     });
-    EXPECT_EQ(dlg->Settings().tierColors, (Colors{0, 1, 2, N, 3}));
+    EXPECT_EQ(dlg_->Settings().tierColors, (Colors{0, 1, 2, kNone, 3}));
     // Three units under the cap, the base right below them.
     EXPECT_EQ(Tower(5).image.resource, res::kBaseBitmap);
     EXPECT_FALSE(Tower(6).visible);
@@ -146,19 +146,19 @@ TEST_F(ConfigDialogTest, SameColorTwiceIsRefusedUntilChanged) {
         EXPECT_TRUE(w.FocusOnWindow()) << "a color change moves the focus to the dialog";
         w.Click(res::kOkButton);
         EXPECT_FALSE(w.Result().has_value()) << "the dialog stays open";
-        ASSERT_EQ(backend.MessageBoxes().size(), 1U);
-        EXPECT_EQ(backend.MessageBoxes()[0].text,
+        ASSERT_EQ(backend_.MessageBoxes().size(), 1U);
+        EXPECT_EQ(backend_.MessageBoxes()[0].text,
                   "Please select a different color for each LED units.");
-        EXPECT_EQ(backend.MessageBoxes()[0].caption, "Error");
-        EXPECT_EQ(backend.MessageBoxes()[0].icon, ui::MessageIcon::Error);
+        EXPECT_EQ(backend_.MessageBoxes()[0].caption, "Error");
+        EXPECT_EQ(backend_.MessageBoxes()[0].icon, ui::MessageIcon::Error);
         EXPECT_EQ(ColorSelections(w), (Selections{0, 1, 0, -1, -1}));
 
         w.SelectItem(res::kColorListIds[2], 2);
         w.Click(res::kOkButton);
         EXPECT_EQ(w.Result(), ui::kResultOk);
     });
-    EXPECT_EQ(backend.MessageBoxes().size(), 1U);
-    EXPECT_EQ(dlg->Settings().tierColors, (Colors{0, 1, 2, N, N}));
+    EXPECT_EQ(backend_.MessageBoxes().size(), 1U);
+    EXPECT_EQ(dlg_->Settings().tierColors, (Colors{0, 1, 2, kNone, kNone}));
 }
 
 TEST_F(ConfigDialogTest, SameColorBelowTheTierCountPasses) {
@@ -169,12 +169,12 @@ TEST_F(ConfigDialogTest, SameColorBelowTheTierCountPasses) {
         w.Click(res::kOkButton);
         EXPECT_EQ(w.Result(), ui::kResultOk);
     });
-    EXPECT_TRUE(backend.MessageBoxes().empty());
-    EXPECT_EQ(dlg->Settings().tierColors, (Colors{0, 1, N, N, N}));
+    EXPECT_TRUE(backend_.MessageBoxes().empty());
+    EXPECT_EQ(dlg_->Settings().tierColors, (Colors{0, 1, kNone, kNone, kNone}));
 }
 
 TEST_F(ConfigDialogTest, ColorsAfterAGapAreNotOffered) {
-    WriteSettings(WithColors({0, N, 2, N, N}));
+    WriteSettings(WithColors({0, kNone, 2, kNone, kNone}));
     Open();
     RunConfig([&](ui::HeadlessWindow& w) {
         EXPECT_EQ(w.Control(res::kTierCountList).selection, 0);
@@ -184,12 +184,12 @@ TEST_F(ConfigDialogTest, ColorsAfterAGapAreNotOffered) {
         EXPECT_EQ(OpenLists(w), (Enabled{true, true, true, false, false}));
         w.Click(res::kOkButton);
     });
-    EXPECT_EQ(dlg->Settings().tierColors, (Colors{0, N, N, N, N}));
+    EXPECT_EQ(dlg_->Settings().tierColors, (Colors{0, kNone, kNone, kNone, kNone}));
 }
 
 TEST_F(ConfigDialogTest, NoTierCountWhenTheFirstColorIsNone) {
     Open();
-    dlg->ApplySettings(WithColors({N, 1, 2, N, N}));
+    dlg_->ApplySettings(WithColors({kNone, 1, 2, kNone, kNone}));
     RunConfig([&](ui::HeadlessWindow& w) {
         EXPECT_EQ(w.Control(res::kTierCountList).selection, -1);
         EXPECT_EQ(OpenLists(w), (Enabled{false, false, false, false, false}));
@@ -197,7 +197,7 @@ TEST_F(ConfigDialogTest, NoTierCountWhenTheFirstColorIsNone) {
         w.Click(res::kOkButton);
         EXPECT_EQ(w.Result(), ui::kResultOk);
     });
-    EXPECT_EQ(dlg->Settings().tierColors, (Colors{N, N, N, N, N}));
+    EXPECT_EQ(dlg_->Settings().tierColors, (Colors{kNone, kNone, kNone, kNone, kNone}));
     EXPECT_EQ(Tower(1).image.resource, res::kBaseBitmap);
 }
 
@@ -210,9 +210,9 @@ TEST_F(ConfigDialogTest, DeviceStatusTexts) {
                                 Case{3, "ERROR"}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.status);
-        device.Queue("Open", {c.status});
+        device_.Queue("Open", {c.status});
         Open();
-        ASSERT_EQ(dlg->DeviceStatus(), c.status);
+        ASSERT_EQ(dlg_->DeviceStatus(), c.status);
         RunConfig([&](ui::HeadlessWindow& w) {
             EXPECT_EQ(w.Control(res::kDeviceStatusBox).text, c.text);
         });
@@ -222,28 +222,28 @@ TEST_F(ConfigDialogTest, DeviceStatusTexts) {
 
 TEST_F(ConfigDialogTest, WithoutOwnerTheStatusStaysAtItsStart) {
     ConfigDialog config;
-    ui::HeadlessWindow& w = backend.Open(config);
+    ui::HeadlessWindow& w = backend_.Open(config);
     EXPECT_EQ(w.Control(res::kDeviceStatusBox).text, "ERROR");  // the unset -100
     w.Click(res::kConnectionCheckButton);
     EXPECT_EQ(w.Control(res::kDeviceStatusBox).text, "ERROR");
-    EXPECT_TRUE(device.Calls().empty());
-    backend.Destroy(w);
+    EXPECT_TRUE(device_.Calls().empty());
+    backend_.Destroy(w);
 }
 
 TEST_F(ConfigDialogTest, ConnectionCheckOutlivesCancel) {
     Open();
-    const PanelSettings before = dlg->Settings();
-    device.ClearCalls();
-    device.Queue("Open", {-1});
+    const PanelSettings before = dlg_->Settings();
+    device_.ClearCalls();
+    device_.Queue("Open", {-1});
     RunConfig([&](ui::HeadlessWindow& w) {
         w.Click(res::kConnectionCheckButton);
         EXPECT_EQ(w.Control(res::kDeviceStatusBox).text, "Undetected");
         w.Click(res::kCancelButton);
     });
     // Reopened without closing first, and nothing laid out after Cancel.
-    EXPECT_EQ(device.Calls(), (std::vector<std::string>{"SLT_Open()"}));
-    EXPECT_EQ(dlg->DeviceStatus(), -1);
-    EXPECT_EQ(dlg->Settings(), before);
+    EXPECT_EQ(device_.Calls(), (std::vector<std::string>{"SLT_Open()"}));
+    EXPECT_EQ(dlg_->DeviceStatus(), -1);
+    EXPECT_EQ(dlg_->Settings(), before);
     RunConfig([&](ui::HeadlessWindow& w) {
         EXPECT_EQ(w.Control(res::kDeviceStatusBox).text, "Undetected");
     });
@@ -255,12 +255,12 @@ TEST_F(ConfigDialogTest, EveryWayOutButOkDiscardsTheChanges) {
         [](ui::HeadlessWindow& w) { w.PressKey(ui::Key::Escape); },
         [](ui::HeadlessWindow& w) { w.Close(); },
     };
-    const PanelSettings start = WithColors({3, 4, N, N, N}, 21, 33, 7);
+    const PanelSettings start = WithColors({3, 4, kNone, kNone, kNone}, 21, 33, 7);
     WriteSettings(start);
     Open();
     for (std::size_t i = 0; i < kWaysOut.size(); ++i) {
         SCOPED_TRACE(i);
-        device.ClearCalls();
+        device_.ClearCalls();
         RunConfig([&](ui::HeadlessWindow& w) {
             w.SelectItem(res::kTierCountList, 4);
             w.SelectItem(res::kColorListIds[2], 0);
@@ -269,8 +269,8 @@ TEST_F(ConfigDialogTest, EveryWayOutButOkDiscardsTheChanges) {
             kWaysOut[i](w);
             EXPECT_EQ(w.Result(), ui::kResultCancel);
         });
-        EXPECT_EQ(dlg->Settings(), start);
-        EXPECT_TRUE(device.Calls().empty()) << "no layout, no reset";
+        EXPECT_EQ(dlg_->Settings(), start);
+        EXPECT_TRUE(device_.Calls().empty()) << "no layout, no reset";
     }
     // Enter is OK.
     RunConfig([&](ui::HeadlessWindow& w) {
@@ -279,7 +279,7 @@ TEST_F(ConfigDialogTest, EveryWayOutButOkDiscardsTheChanges) {
         w.PressKey(ui::Key::Enter);
         EXPECT_EQ(w.Result(), ui::kResultOk);
     });
-    EXPECT_EQ(dlg->Settings(), WithColors({1, 0, N, N, N}, 21, 33, 7));
+    EXPECT_EQ(dlg_->Settings(), WithColors({1, 0, kNone, kNone, kNone}, 21, 33, 7));
 }
 
 TEST_F(ConfigDialogTest, PitchCodesInAndOut) {
@@ -300,7 +300,7 @@ TEST_F(ConfigDialogTest, PitchCodesInAndOut) {
     Open();
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::to_string(c.codeA) + "/" + std::to_string(c.codeB));
-        dlg->ApplySettings(WithColors({0, 1, 2, N, N}, c.codeA, c.codeB, 1));
+        dlg_->ApplySettings(WithColors({0, 1, 2, kNone, kNone}, c.codeA, c.codeB, 1));
         RunConfig([&](ui::HeadlessWindow& w) {
             EXPECT_EQ(w.Control(res::kPitchSliderA).position, c.sliderA);
             EXPECT_EQ(w.Control(res::kPitchSliderB).position, c.sliderB);
@@ -308,8 +308,8 @@ TEST_F(ConfigDialogTest, PitchCodesInAndOut) {
             EXPECT_EQ(w.Control(res::kPitchLabelB).text, c.labelB);
             w.Click(res::kOkButton);
         });
-        EXPECT_EQ(dlg->Settings().pitchA, c.storedA);
-        EXPECT_EQ(dlg->Settings().pitchB, c.storedB);
+        EXPECT_EQ(dlg_->Settings().pitchA, c.storedA);
+        EXPECT_EQ(dlg_->Settings().pitchB, c.storedB);
     }
 }
 
@@ -325,19 +325,19 @@ TEST_F(ConfigDialogTest, SlidersAtTheirEnds) {
         w.MoveSlider(res::kPitchSliderB, 13);
         w.Click(res::kOkButton);
     });
-    EXPECT_EQ(dlg->Settings().pitchA, 20);
-    EXPECT_EQ(dlg->Settings().pitchB, 33);
+    EXPECT_EQ(dlg_->Settings().pitchA, 20);
+    EXPECT_EQ(dlg_->Settings().pitchB, 33);
 }
 
 TEST_F(ConfigDialogTest, DefaultButtonTakesEffectOnlyWithOk) {
-    const PanelSettings start = WithColors({0, 1, 2, N, N}, 21, 33, 7);
+    const PanelSettings start = WithColors({0, 1, 2, kNone, kNone}, 21, 33, 7);
     WriteSettings(start);
     Open();
     RunConfig([&](ui::HeadlessWindow& w) {
         w.Click(res::kPitchDefaultButton);
         w.Click(res::kCancelButton);
     });
-    EXPECT_EQ(dlg->Settings(), start);
+    EXPECT_EQ(dlg_->Settings(), start);
 
     RunConfig([&](ui::HeadlessWindow& w) {
         EXPECT_EQ(w.Control(res::kPitchLabelA).text, "1760.0Hz");
@@ -350,7 +350,7 @@ TEST_F(ConfigDialogTest, DefaultButtonTakesEffectOnlyWithOk) {
         EXPECT_EQ(w.Control(res::kBuzzerCountBox).text, "1");
         w.Click(res::kOkButton);
     });
-    EXPECT_EQ(dlg->Settings(), WithColors({0, 1, 2, N, N}, 26, 20, 1));
+    EXPECT_EQ(dlg_->Settings(), WithColors({0, 1, 2, kNone, kNone}, 26, 20, 1));
 }
 
 TEST_F(ConfigDialogTest, BuzzerCountKeptWithinItsRange) {
@@ -364,12 +364,12 @@ TEST_F(ConfigDialogTest, BuzzerCountKeptWithinItsRange) {
     Open();
     for (const Case& c : kCases) {
         SCOPED_TRACE(static_cast<int>(c.count));
-        dlg->ApplySettings(WithColors({0, 1, 2, N, N}, 59, 59, c.count));
+        dlg_->ApplySettings(WithColors({0, 1, 2, kNone, kNone}, 59, 59, c.count));
         RunConfig([&](ui::HeadlessWindow& w) {
             EXPECT_EQ(w.Control(res::kBuzzerCountBox).text, c.shown);
             w.Click(res::kOkButton);
         });
-        EXPECT_EQ(dlg->Settings().buzzerCount, c.stored);
+        EXPECT_EQ(dlg_->Settings().buzzerCount, c.stored);
     }
 }
 
@@ -384,12 +384,12 @@ TEST_F(ConfigDialogTest, TypedBuzzerCount) {
     Open();
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.typed);
-        dlg->ApplySettings(WithColors({0, 1, 2, N, N}, 59, 59, 3));
+        dlg_->ApplySettings(WithColors({0, 1, 2, kNone, kNone}, 59, 59, 3));
         RunConfig([&](ui::HeadlessWindow& w) {
             w.TypeText(res::kBuzzerCountBox, c.typed);
             w.Click(res::kOkButton);
         });
-        EXPECT_EQ(dlg->Settings().buzzerCount, c.stored);
+        EXPECT_EQ(dlg_->Settings().buzzerCount, c.stored);
     }
 }
 
@@ -397,12 +397,12 @@ TEST_F(ConfigDialogTest, AnimationRunsBehindTheDialogUntilOk) {
     Open();
     CheckRadio(res::kLightPatternRadios[1]);  // LED pt1
     PressSlot(1);                             // the red unit, second position of the tower
-    ASSERT_TRUE(dlg->LightTimerOn());
+    ASSERT_TRUE(dlg_->LightTimerOn());
     RunConfig([&](ui::HeadlessWindow& w) {
-        EXPECT_FALSE(window->Enabled());
+        EXPECT_FALSE(window_->Enabled());
         std::vector<int> shown{Tower(2).image.resource};
         for (int ms = 0; ms < 1000; ms += 50) {
-            backend.Advance(50);
+            backend_.Advance(50);
             if (Tower(2).image.resource != shown.back()) {
                 shown.push_back(Tower(2).image.resource);
             }
@@ -414,14 +414,14 @@ TEST_F(ConfigDialogTest, AnimationRunsBehindTheDialogUntilOk) {
         }
         w.Click(res::kOkButton);
     });
-    EXPECT_TRUE(window->Enabled());
-    EXPECT_FALSE(dlg->LightTimerOn());
+    EXPECT_TRUE(window_->Enabled());
+    EXPECT_FALSE(dlg_->LightTimerOn());
     for (int t : kBlinkTimers) {
-        EXPECT_FALSE(window->TimerRunning(t));
+        EXPECT_FALSE(window_->TimerRunning(t));
     }
-    EXPECT_EQ(dlg->LedState(0), 0);
+    EXPECT_EQ(dlg_->LedState(0), 0);
     EXPECT_EQ(Tower(2).image.resource, kTierBitmaps[0].unlit);
-    backend.Advance(2000);
+    backend_.Advance(2000);
     EXPECT_EQ(Tower(2).image.resource, kTierBitmaps[0].unlit);
 }
 
@@ -432,8 +432,9 @@ TEST(ConfigDialogTierColors, CutAtTheTierCount) {
         int tierCount;
         Colors expected;
     };
-    constexpr std::array kCases{Case{0, {N, N, N, N, N}}, Case{2, {4, 1, N, N, N}},
-                                Case{5, {4, 1, 2, N, N}}, Case{9, {4, 1, 2, N, N}}};
+    constexpr std::array kCases{Case{0, {kNone, kNone, kNone, kNone, kNone}},
+                                Case{2, {4, 1, kNone, kNone, kNone}},
+                                Case{5, {4, 1, 2, kNone, kNone}}, Case{9, {4, 1, 2, kNone, kNone}}};
     ConfigDialog config;
     config.tierColors = {4, 1, 2, 9, 5};
     for (const Case& c : kCases) {

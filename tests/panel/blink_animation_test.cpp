@@ -47,64 +47,64 @@ TEST_F(BlinkAnimationTest, AllFourPatternsFollowTheCycleToTheMillisecond) {
                 << "LED pt" << p + 1 << " at " << t << " ms";
         }
         ASSERT_TRUE(Lit(4));
-        backend.Advance(1);
+        backend_.Advance(1);
     }
     // The static unit was never touched by a timer.
     EXPECT_EQ(Tower(5).imageSets, staticSets);
-    EXPECT_TRUE(window->TimerRunning(kCycleTimer));
+    EXPECT_TRUE(window_->TimerRunning(kCycleTimer));
 }
 
 TEST_F(BlinkAnimationTest, FirstBlinkingUnitStartsAllFourTimers) {
     SwitchOn(1, kLedPt2);
-    EXPECT_EQ(window->TimerDueIn(kCycleTimer), 1000);
-    EXPECT_EQ(window->TimerDueIn(kStepTimer), 250);
-    EXPECT_EQ(window->TimerDueIn(kFlashTimer), 80);
-    EXPECT_EQ(window->TimerDueIn(kShortFlashTimer), 100);
-    EXPECT_TRUE(dlg->LightTimerOn());
+    EXPECT_EQ(window_->TimerDueIn(kCycleTimer), 1000);
+    EXPECT_EQ(window_->TimerDueIn(kStepTimer), 250);
+    EXPECT_EQ(window_->TimerDueIn(kFlashTimer), 80);
+    EXPECT_EQ(window_->TimerDueIn(kShortFlashTimer), 100);
+    EXPECT_TRUE(dlg_->LightTimerOn());
     EXPECT_TRUE(Lit(1));
-    backend.Advance(500);
+    backend_.Advance(500);
     EXPECT_FALSE(Lit(1));
 }
 
 TEST_F(BlinkAnimationTest, StaticAloneStartsNoTimer) {
     SwitchOn(2, kStatic);
     EXPECT_TRUE(Lit(2));
-    EXPECT_FALSE(dlg->LightTimerOn());
+    EXPECT_FALSE(dlg_->LightTimerOn());
     for (int t : kBlinkTimers) {
-        EXPECT_FALSE(window->TimerRunning(t));
+        EXPECT_FALSE(window_->TimerRunning(t));
     }
 }
 
 TEST_F(BlinkAnimationTest, AUnitJoiningARunningCycleFollowsItsPatternInStep) {
     SwitchOn(1, kLedPt2);
-    backend.Advance(600);
+    backend_.Advance(600);
     SwitchOn(3, kLedPt2);
     EXPECT_FALSE(Lit(3)) << "LED pt2 is unlit 600 ms into the cycle";
     for (int t = 600; t < 3000; ++t) {
         ASSERT_EQ(Lit(3), Lit(1)) << "at " << t << " ms";
-        backend.Advance(1);
+        backend_.Advance(1);
     }
 }
 
 TEST_F(BlinkAnimationTest, JoiningLitAtTheNextCycleStart) {
     SwitchOn(1, kLedPt2);
-    backend.Advance(600);
+    backend_.Advance(600);
     SwitchOn(3, kLedPt2);
-    backend.Advance(399);
+    backend_.Advance(399);
     EXPECT_FALSE(Lit(3));
-    backend.Advance(1);
+    backend_.Advance(1);
     EXPECT_TRUE(Lit(3));
 }
 
 TEST_F(BlinkAnimationTest, SwitchingOffOneOfTwoKeepsTheCycleGoing) {
     SwitchOn(0, kLedPt1);
     SwitchOn(1, kLedPt1);
-    backend.Advance(300);
+    backend_.Advance(300);
     PressSlot(0);
     EXPECT_FALSE(Lit(0));
     EXPECT_EQ(SlotButton(0).image.resource, res::kSwitchOnBitmap);
-    EXPECT_TRUE(window->TimerRunning(kCycleTimer));
-    backend.Advance(200);  // 500 ms: pt1 lit again
+    EXPECT_TRUE(window_->TimerRunning(kCycleTimer));
+    backend_.Advance(200);  // 500 ms: pt1 lit again
     EXPECT_TRUE(Lit(1));
     EXPECT_FALSE(Lit(0));
 }
@@ -112,21 +112,21 @@ TEST_F(BlinkAnimationTest, SwitchingOffOneOfTwoKeepsTheCycleGoing) {
 TEST_F(BlinkAnimationTest, SwitchingOffTheLastBlinkingUnitFreezesThePicture) {
     SwitchOn(0, kLedPt3);
     SwitchOn(4, kStatic);
-    backend.Advance(90);
+    backend_.Advance(90);
     PressSlot(0);
-    EXPECT_FALSE(window->TimerRunning(kCycleTimer));
-    EXPECT_FALSE(dlg->LightTimerOn());
+    EXPECT_FALSE(window_->TimerRunning(kCycleTimer));
+    EXPECT_FALSE(dlg_->LightTimerOn());
     EXPECT_FALSE(Lit(0));
     std::array<int, 7> sets{};
     for (int p = 0; p < 7; ++p) {
         sets[static_cast<std::size_t>(p)] = Tower(p).imageSets;
     }
-    backend.Advance(5000);  // timers 2 to 4 run out unseen
+    backend_.Advance(5000);  // timers 2 to 4 run out unseen
     for (int p = 0; p < 7; ++p) {
         EXPECT_EQ(Tower(p).imageSets, sets[static_cast<std::size_t>(p)]) << "position " << p;
     }
     for (int t : kBlinkTimers) {
-        EXPECT_FALSE(window->TimerRunning(t));
+        EXPECT_FALSE(window_->TimerRunning(t));
     }
     EXPECT_TRUE(Lit(4));
 }
@@ -134,36 +134,36 @@ TEST_F(BlinkAnimationTest, SwitchingOffTheLastBlinkingUnitFreezesThePicture) {
 TEST_F(BlinkAnimationTest, ChangingTheRadioWhileBlinkingChangesNothing) {
     SwitchOn(2, kLedPt4);
     CheckRadio(kStatic);
-    backend.Advance(100);
-    EXPECT_EQ(dlg->LedState(2), 5);
+    backend_.Advance(100);
+    EXPECT_EQ(dlg_->LedState(2), 5);
     EXPECT_FALSE(Lit(2));
 }
 
 TEST_F(BlinkAnimationTest, UnknownTimerIdChangesNothing) {
     SwitchOn(0, kLedPt1);
-    backend.Advance(260);
+    backend_.Advance(260);
     const int sets = Tower(1).imageSets;
     std::array<std::int64_t, 4> due{};
     for (int t : kBlinkTimers) {
-        due[static_cast<std::size_t>(t - 1)] = window->TimerDueIn(t);
+        due[static_cast<std::size_t>(t - 1)] = window_->TimerDueIn(t);
     }
-    dlg->OnTimer(7);
+    dlg_->OnTimer(7);
     EXPECT_EQ(Tower(1).imageSets, sets);
     for (int t : kBlinkTimers) {
-        EXPECT_EQ(window->TimerDueIn(t), due[static_cast<std::size_t>(t - 1)]) << "timer " << t;
+        EXPECT_EQ(window_->TimerDueIn(t), due[static_cast<std::size_t>(t - 1)]) << "timer " << t;
     }
     // The cycle carries on where it was: LED pt1 lit again at 500 ms.
     EXPECT_FALSE(Lit(0));
-    backend.Advance(240);
+    backend_.Advance(240);
     EXPECT_TRUE(Lit(0));
 }
 
 TEST_F(BlinkAnimationTest, AnimationNeverCallsTheDevice) {
     SwitchOn(0, kLedPt1);
     SwitchOn(1, kLedPt4);
-    device.ClearCalls();
-    backend.Advance(10000);
-    EXPECT_TRUE(device.Calls().empty());
+    device_.ClearCalls();
+    backend_.Advance(10000);
+    EXPECT_TRUE(device_.Calls().empty());
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ class LightCommandsTest : public test::MainWindowTest {
     void SetUp() override {
         WriteSettings(PanelSettings{{0, 1, 2, 5, 5}, 25, 30, 3});
         Open();
-        device.ClearCalls();
+        device_.ClearCalls();
     }
 };
 
@@ -40,49 +40,49 @@ TEST_F(LightCommandsTest, EveryLightPatternSendsItsCodeAndAPressOnAnOnUnitSwitch
     } cases[] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pattern);
-        device.ClearCalls();
+        device_.ClearCalls();
         CheckRadio(res::kLightPatternRadios[static_cast<std::size_t>(c.pattern)]);
         PressSlot(3);  // green: UnitCode 12
-        EXPECT_EQ(dlg->LedState(2), c.lightCode);
+        EXPECT_EQ(dlg_->LedState(2), c.lightCode);
         // The switch-off image while on, whatever the pattern.
         EXPECT_EQ(SlotButton(3).image.resource, res::kSwitchOffBitmap);
         // Off again whatever is checked now.
         CheckRadio(kLedPt3);
         PressSlot(3);
-        EXPECT_EQ(dlg->LedState(2), 0);
+        EXPECT_EQ(dlg_->LedState(2), 0);
         EXPECT_EQ(SlotButton(3).image.resource, res::kSwitchOnBitmap);
-        EXPECT_EQ(device.Calls(), (Calls{"SLT_SetLight(12, " + std::to_string(c.lightCode) + ")",
-                                         "SLT_SetLight(12, 0)"}));
+        EXPECT_EQ(device_.Calls(), (Calls{"SLT_SetLight(12, " + std::to_string(c.lightCode) + ")",
+                                          "SLT_SetLight(12, 0)"}));
     }
 }
 
 TEST_F(LightCommandsTest, NoCheckedLightPatternSwitchesOff) {
-    window->SetRadioGroup(kStatic, -1);
+    window_->SetRadioGroup(kStatic, -1);
     PressSlot(1);
-    EXPECT_EQ(device.Calls(), (Calls{"SLT_SetLight(10, 0)"}));
-    EXPECT_EQ(dlg->LedState(0), 0);
+    EXPECT_EQ(device_.Calls(), (Calls{"SLT_SetLight(10, 0)"}));
+    EXPECT_EQ(dlg_->LedState(0), 0);
 }
 
 TEST_F(LightCommandsTest, BuzzerStartsAndStopsWithThePitches) {
     CheckRadio(kContinuous);
     PressSlot(4);
-    EXPECT_FALSE(dlg->BuzzerIdle());
+    EXPECT_FALSE(dlg_->BuzzerIdle());
     EXPECT_EQ(SlotButton(4).image.resource, res::kBuzzerStopBitmap);
     // A change of pattern does not matter to the stop.
     CheckRadio(kBuzzerPt2);
     PressSlot(4);
-    EXPECT_TRUE(dlg->BuzzerIdle());
+    EXPECT_TRUE(dlg_->BuzzerIdle());
     EXPECT_EQ(SlotButton(4).image.resource, res::kBuzzerStartBitmap);
-    EXPECT_EQ(device.Calls(), (Calls{"SLT_SetBuzEx(1, 0, 25, 30)", "SLT_SetBuzEx(0, 0, 25, 30)"}));
+    EXPECT_EQ(device_.Calls(), (Calls{"SLT_SetBuzEx(1, 0, 25, 30)", "SLT_SetBuzEx(0, 0, 25, 30)"}));
 }
 
 TEST_F(LightCommandsTest, BuzzerPatternsMapToTheirCodes) {
     const int expected[] = {2, 3, 4, 5, 1};
     for (int pattern = 0; pattern < 5; ++pattern) {
-        device.ClearCalls();
+        device_.ClearCalls();
         CheckRadio(res::kBuzzerPatternRadios[static_cast<std::size_t>(pattern)]);
         PressSlot(5);
-        EXPECT_EQ(device.Calls(),
+        EXPECT_EQ(device_.Calls(),
                   (Calls{"SLT_SetBuzEx(" + std::to_string(expected[pattern]) + ", 3, 25, 30)"}));
     }
 }
@@ -91,38 +91,38 @@ TEST_F(LightCommandsTest, CountedBuzzLeavesTheBuzzerStateAndImagesAlone) {
     CheckRadio(kBuzzerPt1);
     PressSlot(4);  // sounding
     CheckRadio(kBuzzerPt2);
-    device.ClearCalls();
+    device_.ClearCalls();
     PressSlot(5);
-    EXPECT_EQ(device.Calls(), (Calls{"SLT_SetBuzEx(3, 3, 25, 30)"}));
-    EXPECT_FALSE(dlg->BuzzerIdle());
+    EXPECT_EQ(device_.Calls(), (Calls{"SLT_SetBuzEx(3, 3, 25, 30)"}));
+    EXPECT_FALSE(dlg_->BuzzerIdle());
     EXPECT_EQ(SlotButton(4).image.resource, res::kBuzzerStopBitmap);
     EXPECT_EQ(SlotButton(5).image.resource, res::kCountedBuzzBitmap);
 }
 
 TEST_F(LightCommandsTest, StoredCountAndPitchesGoOutUnchecked) {
-    dlg->ApplySettings(PanelSettings{{0, 1, 2, 5, 5}, 200, 7, 0});
-    device.ClearCalls();
+    dlg_->ApplySettings(PanelSettings{{0, 1, 2, 5, 5}, 200, 7, 0});
+    device_.ClearCalls();
     PressSlot(5);
-    EXPECT_EQ(device.Calls(), (Calls{"SLT_SetBuzEx(2, 0, 200, 7)"}));
+    EXPECT_EQ(device_.Calls(), (Calls{"SLT_SetBuzEx(2, 0, 200, 7)"}));
 }
 
 TEST_F(LightCommandsTest, AFailedCommandReopensAndRepeatsOnceAndTheStateFollowsAnyway) {
-    device.Queue("SetLight", {-1, -1});
-    device.Queue("Open", {-1});
+    device_.Queue("SetLight", {-1, -1});
+    device_.Queue("Open", {-1});
     CheckRadio(kLedPt2);
     PressSlot(2);
-    EXPECT_EQ(device.Calls(), (Calls{"SLT_SetLight(11, 3)", "SLT_Open()", "SLT_SetLight(11, 3)"}));
-    EXPECT_EQ(dlg->DeviceStatus(), -1);
-    EXPECT_EQ(dlg->LedState(1), 3);
+    EXPECT_EQ(device_.Calls(), (Calls{"SLT_SetLight(11, 3)", "SLT_Open()", "SLT_SetLight(11, 3)"}));
+    EXPECT_EQ(dlg_->DeviceStatus(), -1);
+    EXPECT_EQ(dlg_->LedState(1), 3);
 
-    device.ClearCalls();
-    device.Queue("SetBuzEx", {-4});
-    device.Queue("Open", {0});
+    device_.ClearCalls();
+    device_.Queue("SetBuzEx", {-4});
+    device_.Queue("Open", {0});
     PressSlot(4);
-    EXPECT_EQ(device.Calls(),
+    EXPECT_EQ(device_.Calls(),
               (Calls{"SLT_SetBuzEx(2, 0, 25, 30)", "SLT_Open()", "SLT_SetBuzEx(2, 0, 25, 30)"}));
-    EXPECT_EQ(dlg->DeviceStatus(), 0);
-    EXPECT_FALSE(dlg->BuzzerIdle());
+    EXPECT_EQ(dlg_->DeviceStatus(), 0);
+    EXPECT_FALSE(dlg_->BuzzerIdle());
 }
 
 // The three commands and the layout's reset, each under the reconnect-and-retry
@@ -152,7 +152,7 @@ TEST_F(LightCommandsTest, EveryCommandFollowsTheReconnectAndRetryRule) {
              CheckRadio(kContinuous);
              PressSlot(5);
          }},
-        {"layout", "Reset", "SLT_Reset()", [&] { dlg->ApplyTowerLayout(); }},
+        {"layout", "Reset", "SLT_Reset()", [&] { dlg_->ApplyTowerLayout(); }},
     };
     struct Answers {
         const char* name;
@@ -169,18 +169,18 @@ TEST_F(LightCommandsTest, EveryCommandFollowsTheReconnectAndRetryRule) {
         for (const Answers& a : answers) {
             SCOPED_TRACE(std::string(c.name) + ", " + a.name);
             // Everything off and the device online again.
-            device = test::RecordingDevice{};
-            device.Queue("Reset", {-1});
-            device.Queue("Open", {0});
-            dlg->ApplyTowerLayout();
-            ASSERT_EQ(dlg->DeviceStatus(), 0);
-            device.ClearCalls();
-            device.Queue(c.function, a.results);
-            device.Queue("Open", {-2});
+            device_ = test::RecordingDevice{};
+            device_.Queue("Reset", {-1});
+            device_.Queue("Open", {0});
+            dlg_->ApplyTowerLayout();
+            ASSERT_EQ(dlg_->DeviceStatus(), 0);
+            device_.ClearCalls();
+            device_.Queue(c.function, a.results);
+            device_.Queue("Open", {-2});
             c.run();
             const Calls expected = a.retried ? Calls{c.call, "SLT_Open()", c.call} : Calls{c.call};
-            EXPECT_EQ(device.Calls(), expected);
-            EXPECT_EQ(dlg->DeviceStatus(), a.retried ? -2 : 0);
+            EXPECT_EQ(device_.Calls(), expected);
+            EXPECT_EQ(dlg_->DeviceStatus(), a.retried ? -2 : 0);
         }
     }
 }
@@ -189,45 +189,45 @@ TEST_F(LightCommandsTest, EveryCommandFollowsTheReconnectAndRetryRule) {
 // for the counted buzz; the buzzer slot still changes its state and picture as
 // after a start, and its next press stops again and goes back to idle.
 TEST_F(LightCommandsTest, NoCheckedBuzzerPatternSendsStop) {
-    window->SetRadioGroup(res::kBuzzerPatternGroup, -1);
+    window_->SetRadioGroup(res::kBuzzerPatternGroup, -1);
     PressSlot(4);
-    EXPECT_EQ(device.Calls(), (Calls{"SLT_SetBuzEx(0, 0, 25, 30)"}));
-    EXPECT_FALSE(dlg->BuzzerIdle());
+    EXPECT_EQ(device_.Calls(), (Calls{"SLT_SetBuzEx(0, 0, 25, 30)"}));
+    EXPECT_FALSE(dlg_->BuzzerIdle());
     EXPECT_EQ(SlotButton(4).image.resource, res::kBuzzerStopBitmap);
     PressSlot(5);
     PressSlot(4);
-    EXPECT_EQ(device.Calls(), (Calls{"SLT_SetBuzEx(0, 0, 25, 30)", "SLT_SetBuzEx(0, 3, 25, 30)",
-                                     "SLT_SetBuzEx(0, 0, 25, 30)"}));
-    EXPECT_TRUE(dlg->BuzzerIdle());
+    EXPECT_EQ(device_.Calls(), (Calls{"SLT_SetBuzEx(0, 0, 25, 30)", "SLT_SetBuzEx(0, 3, 25, 30)",
+                                      "SLT_SetBuzEx(0, 0, 25, 30)"}));
+    EXPECT_TRUE(dlg_->BuzzerIdle());
     EXPECT_EQ(SlotButton(4).image.resource, res::kBuzzerStartBitmap);
 }
 
 TEST_F(LightCommandsTest, TwoSlotsOfOneColorShareOneState) {
-    dlg->ApplySettings(PanelSettings{{2, 2, 5, 5, 5}, 59, 59, 1});
-    device.ClearCalls();
+    dlg_->ApplySettings(PanelSettings{{2, 2, 5, 5, 5}, 59, 59, 1});
+    device_.ClearCalls();
     CheckRadio(kStatic);
     PressSlot(1);
     PressSlot(2);  // the same unit: now off
-    EXPECT_EQ(device.Calls(), (Calls{"SLT_SetLight(12, 1)", "SLT_SetLight(12, 0)"}));
-    EXPECT_EQ(dlg->LedState(2), 0);
+    EXPECT_EQ(device_.Calls(), (Calls{"SLT_SetLight(12, 1)", "SLT_SetLight(12, 0)"}));
+    EXPECT_EQ(dlg_->LedState(2), 0);
 }
 
 TEST_F(LightCommandsTest, HiddenSlotsAndTheirPressesDoNothing) {
-    dlg->OnSlotButton(0);  // role 0 in a three-unit tower
-    dlg->OnSlotButton(6);
-    EXPECT_TRUE(device.Calls().empty());
+    dlg_->OnSlotButton(0);  // role 0 in a three-unit tower
+    dlg_->OnSlotButton(6);
+    EXPECT_TRUE(device_.Calls().empty());
     // A hidden button cannot be pressed at all.
     PressSlot(0);
-    EXPECT_TRUE(device.Calls().empty());
+    EXPECT_TRUE(device_.Calls().empty());
 }
 
 TEST_F(LightCommandsTest, AfterALayoutTheBuzzerSlotAlwaysStarts) {
     PressSlot(4);
-    ASSERT_FALSE(dlg->BuzzerIdle());
-    dlg->ApplyTowerLayout();
-    device.ClearCalls();
+    ASSERT_FALSE(dlg_->BuzzerIdle());
+    dlg_->ApplyTowerLayout();
+    device_.ClearCalls();
     PressSlot(4);
-    EXPECT_EQ(device.Calls(), (Calls{"SLT_SetBuzEx(2, 0, 25, 30)"}));
+    EXPECT_EQ(device_.Calls(), (Calls{"SLT_SetBuzEx(2, 0, 25, 30)"}));
 }
 
 }  // namespace
@@ -242,13 +242,13 @@ TEST_F(LightCommandsTest, ButtonTipsFollowThePictures) {
     EXPECT_EQ(SlotButton(3).tip, "Switch green unit on");
     EXPECT_EQ(SlotButton(4).tip, "Start buzzer");
     EXPECT_EQ(SlotButton(5).tip, "Sound the buzzer 3 times");
-    EXPECT_EQ(window->Control(res::kCfgButton).tip, "Configure the tower");
+    EXPECT_EQ(window_->Control(res::kCfgButton).tip, "Configure the tower");
     CheckRadio(kLedPt2);
     PressSlot(1);
     PressSlot(4);
     EXPECT_EQ(SlotButton(1).tip, "Switch red unit off");
     EXPECT_EQ(SlotButton(4).tip, "Stop buzzer");
-    dlg->ApplySettings(PanelSettings{{4, 5, 5, 5, 5}, 59, 59, 1});
+    dlg_->ApplySettings(PanelSettings{{4, 5, 5, 5, 5}, 59, 59, 1});
     EXPECT_EQ(SlotButton(1).tip, "Switch clear unit on");
     EXPECT_EQ(SlotButton(2).tip, "Start buzzer");
     EXPECT_EQ(SlotButton(3).tip, "Sound the buzzer once");
@@ -264,13 +264,13 @@ TEST_F(LightCommandsTest, PatternRadiosDescribeTheirPatterns) {
         {res::kContinuousRadio, "One unbroken tone on pitch A"},
     };
     for (const auto& [radio, tip] : expected) {
-        EXPECT_EQ(window->Control(radio).tip, tip) << window->Control(radio).tpl->text;
+        EXPECT_EQ(window_->Control(radio).tip, tip) << window_->Control(radio).tpl->text;
     }
     std::set<std::string> tips;
     for (const auto& group : {res::kLightPatternRadios, res::kBuzzerPatternRadios}) {
         for (const ui::ControlId radio : group) {
-            EXPECT_FALSE(window->Control(radio).tip.empty()) << radio;
-            tips.insert(window->Control(radio).tip);
+            EXPECT_FALSE(window_->Control(radio).tip.empty()) << radio;
+            tips.insert(window_->Control(radio).tip);
         }
     }
     EXPECT_EQ(tips.size(), 10U) << "every pattern has words of its own";

@@ -39,32 +39,32 @@ using MainWindowStartAndEndTest = test::MainWindowTest;
 TEST_F(MainWindowStartAndEndTest, ResetsAndClosesOnceEachBeforeTheSettingsAreSaved) {
     WriteSettings(kStored);
     Open();
-    dlg->ApplySettings(kChanged);
-    device.ClearCalls();
-    device.Always("Reset", -1);
-    device.Always("Close", -1);
+    dlg_->ApplySettings(kChanged);
+    device_.ClearCalls();
+    device_.Always("Reset", -1);
+    device_.Always("Close", -1);
     std::vector<PanelSettings> storedAtCall;
-    device.onCall = [&](const std::string&) {
+    device_.onCall = [&](const std::string&) {
         const auto bytes = test::ReadBytes(SettingsFile());
         storedAtCall.push_back(ParsePanelSettings(bytes));
     };
     CloseWindow();
-    EXPECT_EQ(device.Calls(), (Calls{"SLT_Reset()", "SLT_Close()"}));
+    EXPECT_EQ(device_.Calls(), (Calls{"SLT_Reset()", "SLT_Close()"}));
     EXPECT_EQ(storedAtCall, (std::vector<PanelSettings>{kStored, kStored}));
     EXPECT_EQ(ReadSettingsFile(SettingsFile().string()), kChanged);
-    EXPECT_TRUE(backend.MessageBoxes().empty());
+    EXPECT_TRUE(backend_.MessageBoxes().empty());
 }
 
 TEST_F(MainWindowStartAndEndTest, AFailedSaveIsShownOnce) {
     WriteSettings(kStored);
     fs::permissions(SettingsFile(), fs::perms::owner_read);
     Open();
-    dlg->ApplySettings(kChanged);
+    dlg_->ApplySettings(kChanged);
     CloseWindow();
-    ASSERT_EQ(backend.MessageBoxes().size(), 1U);
-    EXPECT_EQ(backend.MessageBoxes()[0].text, "Failure : Save init data.");
-    EXPECT_EQ(backend.MessageBoxes()[0].caption, "Error");
-    EXPECT_EQ(backend.MessageBoxes()[0].icon, ui::MessageIcon::Error);
+    ASSERT_EQ(backend_.MessageBoxes().size(), 1U);
+    EXPECT_EQ(backend_.MessageBoxes()[0].text, "Failure : Save init data.");
+    EXPECT_EQ(backend_.MessageBoxes()[0].caption, "Error");
+    EXPECT_EQ(backend_.MessageBoxes()[0].icon, ui::MessageIcon::Error);
     EXPECT_EQ(ReadSettingsFile(SettingsFile().string()), kStored);
 }
 
@@ -80,17 +80,17 @@ TEST_F(MainWindowStartAndEndTest, WithoutASettingsFolderTheWorkingFolderIsReadBu
         const auto stored = EncodePanelSettings(kStored);
         test::WriteBytes(work.Path() / "initdata.bin", {stored.begin(), stored.end()});
 
-        MainPanel noFolderDlg(device, dirs);
-        ui::HeadlessWindow& w = backend.Open(noFolderDlg);
+        MainPanel noFolderDlg(device_, dirs);
+        ui::HeadlessWindow& w = backend_.Open(noFolderDlg);
         EXPECT_EQ(noFolderDlg.Settings(), kStored);
         noFolderDlg.ApplySettings(kChanged);
         w.Close();
-        backend.Destroy(w);
+        backend_.Destroy(w);
 
         EXPECT_EQ(ReadSettingsFile((work.Path() / "initdata.bin").string()), kStored);
         EXPECT_EQ(std::distance(fs::directory_iterator(work.Path()), fs::directory_iterator()), 1)
             << "nothing else is created in the working folder";
-        EXPECT_TRUE(backend.MessageBoxes().empty());
+        EXPECT_TRUE(backend_.MessageBoxes().empty());
     }
 }
 
@@ -98,11 +98,11 @@ TEST_F(MainWindowStartAndEndTest, WithoutASettingsFolderTheWorkingFolderIsReadBu
 TEST_F(MainWindowStartAndEndTest, WithoutASettingsFolderOrFileTheDefaultsAreUsed) {
     test::TempDir work;
     const WorkingFolder inWork(work.Path());
-    MainPanel noFolderDlg(device, UserDirs{"", ""});
-    ui::HeadlessWindow& w = backend.Open(noFolderDlg);
+    MainPanel noFolderDlg(device_, UserDirs{"", ""});
+    ui::HeadlessWindow& w = backend_.Open(noFolderDlg);
     EXPECT_EQ(noFolderDlg.Settings(), kDefaultPanelSettings);
     w.Close();
-    backend.Destroy(w);
+    backend_.Destroy(w);
     EXPECT_TRUE(fs::is_empty(work.Path()));
 }
 

@@ -156,12 +156,12 @@ class TowerLayoutTest : public MainWindowTest {
         }
         // Everything off, no timer.
         for (std::uint8_t c = 0; c < 5; ++c) {
-            EXPECT_EQ(dlg->LedState(c), 0);
+            EXPECT_EQ(dlg_->LedState(c), 0);
         }
-        EXPECT_TRUE(dlg->BuzzerIdle());
-        EXPECT_FALSE(dlg->LightTimerOn());
+        EXPECT_TRUE(dlg_->BuzzerIdle());
+        EXPECT_FALSE(dlg_->LightTimerOn());
         for (int t : kBlinkTimers) {
-            EXPECT_FALSE(window->TimerRunning(t));
+            EXPECT_FALSE(window_->TimerRunning(t));
         }
     }
 
@@ -170,9 +170,9 @@ class TowerLayoutTest : public MainWindowTest {
     std::vector<std::string> PressEverySlot() {
         std::vector<std::string> calls;
         for (int k = 0; k < kSlots; ++k) {
-            device.ClearCalls();
-            dlg->OnSlotButton(k);
-            calls.push_back(device.Calls().empty() ? "" : device.Calls().front());
+            device_.ClearCalls();
+            dlg_->OnSlotButton(k);
+            calls.push_back(device_.Calls().empty() ? "" : device_.Calls().front());
         }
         return calls;
     }
@@ -194,8 +194,8 @@ TEST_F(TowerLayoutTest, EveryTransitionBetweenTierCounts) {
     Open();
     for (int from = 0; from <= 5; ++from) {
         for (int to = 0; to <= 5; ++to) {
-            dlg->ApplySettings(WithTiers(from));
-            dlg->ApplySettings(WithTiers(to));
+            dlg_->ApplySettings(WithTiers(from));
+            dlg_->ApplySettings(WithTiers(to));
             SCOPED_TRACE("from " + std::to_string(from));
             ExpectLayout(to);
         }
@@ -205,10 +205,10 @@ TEST_F(TowerLayoutTest, EveryTransitionBetweenTierCounts) {
 TEST_F(TowerLayoutTest, FourToThreeToFourMovesTheCap) {
     WriteSettings(WithTiers(4));
     Open();
-    dlg->ApplySettings(WithTiers(3));
+    dlg_->ApplySettings(WithTiers(3));
     EXPECT_FALSE(Tower(0).visible);
     EXPECT_EQ(Tower(1).image.resource, res::kCapBitmap);
-    dlg->ApplySettings(WithTiers(4));
+    dlg_->ApplySettings(WithTiers(4));
     EXPECT_TRUE(Tower(0).visible);
     EXPECT_EQ(Tower(0).image.resource, res::kCapBitmap);
     EXPECT_EQ(Tower(1).image.resource, kTierBitmaps[kColors[0]].unlit);
@@ -223,7 +223,7 @@ TEST_F(TowerLayoutTest, DefaultsAndColorsAfterANoneAreIgnored) {
     EXPECT_FALSE(SlotButton(0).visible);
     EXPECT_FALSE(SlotButton(6).visible);
 
-    dlg->ApplySettings(PanelSettings{{3, 5, 0, 1, 2}, 59, 59, 1});  // blue, then none
+    dlg_->ApplySettings(PanelSettings{{3, 5, 0, 1, 2}, 59, 59, 1});  // blue, then none
     EXPECT_EQ(PressEverySlot(),
               (std::vector<std::string>{"", "SLT_SetLight(13, 1)", "SLT_SetBuzEx(2, 0, 59, 59)",
                                         "SLT_SetBuzEx(2, 1, 59, 59)", "", "", ""}));
@@ -261,12 +261,12 @@ TEST_F(TowerLayoutTest, StartUpResetsAndReopensOnFailure) {
     };
     for (const StartUpCalls& c : cases) {
         SCOPED_TRACE(c.name);
-        device = test::RecordingDevice{};
-        device.Queue("Reset", c.resetResults);
-        device.Queue("Open", c.openResults);
+        device_ = test::RecordingDevice{};
+        device_.Queue("Reset", c.resetResults);
+        device_.Queue("Open", c.openResults);
         Open();
-        EXPECT_EQ(device.Calls(), c.calls);
-        EXPECT_EQ(dlg->DeviceStatus(), c.deviceStatus);
+        EXPECT_EQ(device_.Calls(), c.calls);
+        EXPECT_EQ(dlg_->DeviceStatus(), c.deviceStatus);
         CloseWindow();
     }
 }
@@ -275,16 +275,16 @@ TEST_F(TowerLayoutTest, FailedResetAndReopenKeepTheOpenResultAndStillClearThePan
     Open();
     CheckRadio(res::kLightPatternRadios[1]);  // "LED pt1"
     PressSlot(1);
-    ASSERT_TRUE(dlg->LightTimerOn());
-    device.ClearCalls();
-    device.Queue("Reset", {-5, -5});
-    device.Queue("Open", {-2});
-    dlg->ApplyTowerLayout();
-    EXPECT_EQ(device.Calls(),
+    ASSERT_TRUE(dlg_->LightTimerOn());
+    device_.ClearCalls();
+    device_.Queue("Reset", {-5, -5});
+    device_.Queue("Open", {-2});
+    dlg_->ApplyTowerLayout();
+    EXPECT_EQ(device_.Calls(),
               (std::vector<std::string>{"SLT_Reset()", "SLT_Open()", "SLT_Reset()"}));
-    EXPECT_EQ(dlg->DeviceStatus(), -2);
-    EXPECT_EQ(dlg->LedState(0), 0);
-    EXPECT_FALSE(dlg->LightTimerOn());
+    EXPECT_EQ(dlg_->DeviceStatus(), -2);
+    EXPECT_EQ(dlg_->LedState(0), 0);
+    EXPECT_FALSE(dlg_->LightTimerOn());
     EXPECT_EQ(Tower(2).image.resource, kTierBitmaps[0].unlit);
 }
 
@@ -295,22 +295,22 @@ TEST_F(TowerLayoutTest, LayoutWhileBlinkingAndSoundingStopsEverything) {
     PressSlot(1);
     PressSlot(2);
     PressSlot(4);  // buzzer
-    ASSERT_FALSE(dlg->BuzzerIdle());
-    backend.Advance(80);
-    dlg->ApplyTowerLayout();
+    ASSERT_FALSE(dlg_->BuzzerIdle());
+    backend_.Advance(80);
+    dlg_->ApplyTowerLayout();
     for (int t : kBlinkTimers) {
-        EXPECT_FALSE(window->TimerRunning(t));
+        EXPECT_FALSE(window_->TimerRunning(t));
     }
     EXPECT_EQ(SlotButton(4).image.resource, res::kBuzzerStartBitmap);
     EXPECT_EQ(SlotButton(1).image.resource, res::kSwitchOnBitmap);
     EXPECT_EQ(Tower(2).image.resource, kTierBitmaps[0].unlit);
     EXPECT_EQ(Tower(3).image.resource, kTierBitmaps[1].unlit);
     // The radio selections stay as they were.
-    EXPECT_EQ(window->GetRadioGroup(res::kLightPatternGroup), 3);
-    EXPECT_EQ(window->GetRadioGroup(res::kBuzzerPatternGroup), 4);
+    EXPECT_EQ(window_->GetRadioGroup(res::kLightPatternGroup), 3);
+    EXPECT_EQ(window_->GetRadioGroup(res::kBuzzerPatternGroup), 4);
     // Nothing changes on screen afterwards.
     const auto before = Tower(2).image;
-    backend.Advance(3000);
+    backend_.Advance(3000);
     EXPECT_EQ(Tower(2).image, before);
 }
 

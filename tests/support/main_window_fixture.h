@@ -23,38 +23,40 @@ class MainWindowTest : public ::testing::Test {
         WriteBytes(SettingsFile(), {bytes.begin(), bytes.end()});
     }
     std::filesystem::path SettingsFile() const {
-        return dir.Path() / "KORVANE" / "QVUSB_DEMO" / "initdata.bin";
+        return dir_.Path() / "KORVANE" / "QVUSB_DEMO" / "initdata.bin";
     }
 
     ui::HeadlessWindow& Open() {
-        dlg = std::make_unique<MainPanel>(device, UserDirs{dir.Path().string(), ""});
-        window = &backend.Open(*dlg);
-        return *window;
+        dlg_ = std::make_unique<MainPanel>(device_, UserDirs{dir_.Path().string(), ""});
+        window_ = &backend_.Open(*dlg_);
+        return *window_;
     }
     void CloseWindow() {
-        window->Close();
-        ASSERT_TRUE(window->Result().has_value());
-        backend.Destroy(*window);
-        window = nullptr;
+        window_->Close();
+        ASSERT_TRUE(window_->Result().has_value());
+        backend_.Destroy(*window_);
+        window_ = nullptr;
     }
 
     const ui::ControlState& Tower(int position) const {
-        return window->Control(res::kTowerPictureIds[static_cast<std::size_t>(position)]);
+        return window_->Control(res::kTowerPictureIds[static_cast<std::size_t>(position)]);
     }
     const ui::ControlState& SlotButton(int slot) const {
-        return window->Control(res::kSlotButtonIds[static_cast<std::size_t>(slot)]);
+        return window_->Control(res::kSlotButtonIds[static_cast<std::size_t>(slot)]);
     }
     const ui::ControlState& SlotMark(int slot) const {
-        return window->Control(res::kSlotMarkIds[static_cast<std::size_t>(slot)]);
+        return window_->Control(res::kSlotMarkIds[static_cast<std::size_t>(slot)]);
     }
-    void PressSlot(int slot) { window->Click(res::kSlotButtonIds[static_cast<std::size_t>(slot)]); }
-    void CheckRadio(ui::ControlId id) { window->Click(id); }
+    void PressSlot(int slot) {
+        window_->Click(res::kSlotButtonIds[static_cast<std::size_t>(slot)]);
+    }
+    void CheckRadio(ui::ControlId id) { window_->Click(id); }
 
-    TempDir dir;
-    RecordingDevice device;
-    ui::HeadlessBackend backend;
-    std::unique_ptr<MainPanel> dlg;
-    ui::HeadlessWindow* window = nullptr;
+    TempDir dir_;
+    RecordingDevice device_;
+    ui::HeadlessBackend backend_;
+    std::unique_ptr<MainPanel> dlg_;
+    ui::HeadlessWindow* window_ = nullptr;
 };
 
 }  // namespace qv::test

@@ -78,13 +78,13 @@ TEST(LibraryMessages, AFullListenQueueTakesNoMoreConnections) {
     address.sun_family = AF_UNIX;
     const std::string path = runtime.SocketPath();
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    ASSERT_EQ(::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)),
+    ASSERT_EQ(::bind(listener.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)),
               0);
-    ASSERT_EQ(::listen(listener.get(), 0), 0);
+    ASSERT_EQ(::listen(listener.Get(), 0), 0);
     std::vector<UniqueFd> queued;
     for (int i = 0; i < 64; ++i) {
         UniqueFd client(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-        if (::connect(client.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) !=
+        if (::connect(client.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) !=
             0) {
             ASSERT_EQ(errno, EAGAIN) << std::strerror(errno);
             break;
@@ -109,8 +109,8 @@ TEST(LibraryMessages, ASocketPathTooLongIsNamed) {
 
 bool WriteFile(const char* path, const std::string& text) {
     const UniqueFd fd(::open(path, O_WRONLY | O_CLOEXEC));
-    return fd.valid() &&
-           ::write(fd.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return fd.Valid() &&
+           ::write(fd.Get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
 // A build tree that lies in /tmp itself (a clone made there) stays in sight
@@ -141,8 +141,8 @@ bool WithAnOpenFallbackFolder() {
         return false;
     }
     const UniqueFd oldTmp(::open("/tmp", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!oldTmp.valid() || ::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0 ||
-        !KeepBuildInSight(oldTmp.get()) || ::mkdir("/tmp/qvusb-0", 0777) != 0 ||
+    if (!oldTmp.Valid() || ::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0 ||
+        !KeepBuildInSight(oldTmp.Get()) || ::mkdir("/tmp/qvusb-0", 0777) != 0 ||
         ::chmod("/tmp/qvusb-0", 0777) != 0) {
         return false;
     }

@@ -74,8 +74,8 @@ TEST_F(LibraryAndTower, WithoutATowerOpenIsUndetectedAndCommandsFail) {
     address.sun_family = AF_UNIX;
     const std::string path = runtime_.SocketPath();
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    ASSERT_EQ(::bind(stale.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
-    stale.reset();
+    ASSERT_EQ(::bind(stale.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    stale.Reset();
     EXPECT_EQ(SLT_Open(), -1);
 }
 

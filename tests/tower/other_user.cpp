@@ -84,22 +84,22 @@ std::string BecomeOtherUser() {
     UniqueFd goWrite(go[1]);
     const pid_t mapper = ::fork();
     if (mapper == 0) {
-        goWrite.reset();
+        goWrite.Reset();
         char byte = 0;
-        const bool mapped = ::read(goRead.get(), &byte, 1) == 1 &&
+        const bool mapped = ::read(goRead.Get(), &byte, 1) == 1 &&
                             Runs({"newuidmap", self, "0", std::to_string(::getuid()), "1", "1",
                                   std::to_string(*subUid), "1"}) &&
                             Runs({"newgidmap", self, "0", std::to_string(::getgid()), "1", "1",
                                   std::to_string(*subGid), "1"});
         ::_exit(mapped ? 0 : 1);
     }
-    goRead.reset();
+    goRead.Reset();
     const bool entered = ::unshare(CLONE_NEWUSER) == 0;
     const char byte = 'g';
     if (entered) {
-        [[maybe_unused]] const auto told = ::write(goWrite.get(), &byte, 1);
+        [[maybe_unused]] const auto told = ::write(goWrite.Get(), &byte, 1);
     }
-    goWrite.reset();
+    goWrite.Reset();
     int status = 0;
     const bool mapped = mapper > 0 && ::waitpid(mapper, &status, 0) == mapper &&
                         WIFEXITED(status) && WEXITSTATUS(status) == 0;

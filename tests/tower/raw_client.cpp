@@ -41,12 +41,12 @@ RawClient::RawClient(const std::string& socketPath) {
 
 bool RawClient::Send(std::span<const std::uint8_t> bytes) {
     std::size_t sent = 0;
-    while (fd_.valid() && sent < bytes.size()) {
-        const ssize_t n = ::send(fd_.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    while (fd_.Valid() && sent < bytes.size()) {
+        const ssize_t n = ::send(fd_.Get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (n > 0) {
             sent += static_cast<std::size_t>(n);
         } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            pollfd entry{fd_.get(), POLLOUT, 0};
+            pollfd entry{fd_.Get(), POLLOUT, 0};
             if (::poll(&entry, 1, 2000) <= 0) {
                 return false;
             }
@@ -54,7 +54,7 @@ bool RawClient::Send(std::span<const std::uint8_t> bytes) {
             return false;
         }
     }
-    return fd_.valid();
+    return fd_.Valid();
 }
 
 bool RawClient::Send(const link::Request& request) {
@@ -63,7 +63,7 @@ bool RawClient::Send(const link::Request& request) {
 
 std::optional<link::Reply> RawClient::Reply(std::chrono::milliseconds timeout) {
     link::Frame frame{};
-    if (!fd_.valid() || !ReadAll(fd_.get(), frame, timeout)) {
+    if (!fd_.Valid() || !ReadAll(fd_.Get(), frame, timeout)) {
         return std::nullopt;
     }
     const link::DecodedReply decoded = link::DecodeReply(frame);
@@ -75,16 +75,16 @@ std::optional<link::Reply> RawClient::Reply(std::chrono::milliseconds timeout) {
 
 bool RawClient::ClosedByPeer(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (fd_.valid()) {
+    while (fd_.Valid()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                               deadline - std::chrono::steady_clock::now())
                               .count();
-        pollfd entry{fd_.get(), POLLIN, 0};
+        pollfd entry{fd_.Get(), POLLIN, 0};
         if (left <= 0 || ::poll(&entry, 1, static_cast<int>(left)) <= 0) {
             return false;
         }
         std::uint8_t sink[256];
-        const ssize_t n = ::recv(fd_.get(), sink, sizeof(sink), 0);
+        const ssize_t n = ::recv(fd_.Get(), sink, sizeof(sink), 0);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
             return true;
         }

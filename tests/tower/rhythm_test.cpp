@@ -181,7 +181,7 @@ TEST_F(PanelRhythm, ThePanelBlinksEachPatternAtItsEdges) {
             ASSERT_EQ(Lit(slot), LitAt(RhythmOf(slot), ms))
                 << "light " << Name(CodeOf(slot)) << " at " << ms << " ms";
         }
-        backend.Advance(1);
+        backend_.Advance(1);
     }
 }
 
@@ -191,7 +191,7 @@ TEST_F(PanelRhythm, TheTowerAndThePanelBlinkInStep) {
             ASSERT_EQ(Lit(slot), tower::LightIsOn(Byte(CodeOf(slot)), ms))
                 << "light " << Name(CodeOf(slot)) << " at " << ms << " ms";
         }
-        backend.Advance(1);
+        backend_.Advance(1);
     }
 }
 

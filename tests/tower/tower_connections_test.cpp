@@ -242,39 +242,39 @@ TEST_F(TowerConnections, TheLibraryIgnoresATowerOfAnotherUser) {
         address.sun_family = AF_UNIX;
         std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
         char byte = 0;
-        if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) !=
+        if (::bind(listener.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) !=
             0) {
             ::_exit(3);
         }
         if (const std::string why = BecomeOtherUser(); !why.empty()) {
             std::fprintf(stderr, "cannot act as another user: %s\n", why.c_str());
             byte = 'n';
-            [[maybe_unused]] const auto ignored = ::write(readyWrite.get(), &byte, 1);
+            [[maybe_unused]] const auto ignored = ::write(readyWrite.Get(), &byte, 1);
             ::_exit(kCannotSwitchUser);
         }
-        if (::listen(listener.get(), 4) != 0) {
+        if (::listen(listener.Get(), 4) != 0) {
             ::_exit(3);
         }
         byte = 'y';
-        [[maybe_unused]] const auto told = ::write(readyWrite.get(), &byte, 1);
+        [[maybe_unused]] const auto told = ::write(readyWrite.Get(), &byte, 1);
         // Greets every caller the way a tower would.
         for (;;) {
-            UniqueFd client(::accept(listener.get(), nullptr, nullptr));
-            if (!client.valid()) {
+            UniqueFd client(::accept(listener.Get(), nullptr, nullptr));
+            if (!client.Valid()) {
                 ::_exit(0);
             }
             link::Frame frame{};
-            if (::recv(client.get(), frame.data(), frame.size(), MSG_WAITALL) > 0) {
+            if (::recv(client.Get(), frame.data(), frame.size(), MSG_WAITALL) > 0) {
                 const link::Frame answer =
                     link::EncodeReply(link::Reply{Opcode::Hello, Status::Ok});
                 [[maybe_unused]] const auto sent =
-                    ::send(client.get(), answer.data(), answer.size(), MSG_NOSIGNAL);
+                    ::send(client.Get(), answer.data(), answer.size(), MSG_NOSIGNAL);
             }
         }
     }
-    readyWrite.reset();
+    readyWrite.Reset();
     char byte = 0;
-    const bool switched = ::read(readyRead.get(), &byte, 1) == 1 && byte == 'y';
+    const bool switched = ::read(readyRead.Get(), &byte, 1) == 1 && byte == 'y';
     if (!switched) {
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);

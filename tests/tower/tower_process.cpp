@@ -42,7 +42,7 @@ TowerProcess::TowerProcess(const std::vector<std::string>& extraArgs) {
         if (::getppid() != parent) {
             ::_exit(127);
         }
-        ::dup2(writeEnd.get(), STDOUT_FILENO);
+        ::dup2(writeEnd.Get(), STDOUT_FILENO);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -64,10 +64,10 @@ std::optional<std::string> TowerProcess::NextLine(std::chrono::milliseconds time
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                               deadline - std::chrono::steady_clock::now())
                               .count();
-        if (left <= 0 || !output_.valid()) {
+        if (left <= 0 || !output_.Valid()) {
             return std::nullopt;
         }
-        pollfd entry{output_.get(), POLLIN, 0};
+        pollfd entry{output_.Get(), POLLIN, 0};
         const int ready = ::poll(&entry, 1, static_cast<int>(left));
         if (ready < 0 && errno == EINTR) {
             continue;
@@ -76,9 +76,9 @@ std::optional<std::string> TowerProcess::NextLine(std::chrono::milliseconds time
             return std::nullopt;
         }
         char chunk[512];
-        const ssize_t n = ::read(output_.get(), chunk, sizeof(chunk));
+        const ssize_t n = ::read(output_.Get(), chunk, sizeof(chunk));
         if (n <= 0) {
-            output_.reset();
+            output_.Reset();
             continue;
         }
         pending_.append(chunk, static_cast<std::size_t>(n));
@@ -159,7 +159,7 @@ ChildRun RunDisabledTest(const std::string& suite, const std::string& name, bool
     UniqueFd writeEnd(fds[1]);
     const pid_t child = ::fork();
     if (child == 0) {
-        ::dup2(writeEnd.get(), STDERR_FILENO);
+        ::dup2(writeEnd.Get(), STDERR_FILENO);
         if (prepare != nullptr && !prepare()) {
             ::_exit(kCouldNotPrepare);
         }
@@ -170,10 +170,10 @@ ChildRun RunDisabledTest(const std::string& suite, const std::string& name, bool
         ::execv("/proc/self/exe", argv);
         ::_exit(127);
     }
-    writeEnd.reset();
+    writeEnd.Reset();
     ChildRun run;
     char chunk[512];
-    for (ssize_t n; (n = ::read(readEnd.get(), chunk, sizeof(chunk))) > 0;) {
+    for (ssize_t n; (n = ::read(readEnd.Get(), chunk, sizeof(chunk))) > 0;) {
         run.stderrText.append(chunk, static_cast<std::size_t>(n));
     }
     int status = 0;

@@ -69,8 +69,8 @@ std::size_t WriteAt(int fd, std::span<const std::uint8_t> bytes, std::uint64_t o
 }  // namespace
 
 WavFile::WavFile(const std::string& path, int sampleRate) : rate_(sampleRate) {
-    fd_.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!fd_.valid()) {
+    fd_.Reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!fd_.Valid()) {
         Fail();
         return;
     }
@@ -85,7 +85,7 @@ void WavFile::Fail() {
 
 bool WavFile::WriteHeader() {
     const auto h = Header(rate_, dataBytes_);
-    if (WriteAt(fd_.get(), h, 0) != h.size()) {
+    if (WriteAt(fd_.Get(), h, 0) != h.size()) {
         Fail();
         return false;
     }
@@ -93,7 +93,7 @@ bool WavFile::WriteHeader() {
 }
 
 bool WavFile::Append(std::span<const std::uint8_t> bytes) {
-    const std::size_t landed = WriteAt(fd_.get(), bytes, kHeaderBytes + dataBytes_);
+    const std::size_t landed = WriteAt(fd_.Get(), bytes, kHeaderBytes + dataBytes_);
     if (landed == bytes.size()) {
         dataBytes_ += landed;
         return true;
@@ -104,7 +104,7 @@ bool WavFile::Append(std::span<const std::uint8_t> bytes) {
         // Only whole samples count: half of one is cut off again (and should
         // that fail, the header still counts the whole ones only).
         [[maybe_unused]] const int cut =
-            ::ftruncate(fd_.get(), static_cast<off_t>(kHeaderBytes + dataBytes_));
+            ::ftruncate(fd_.Get(), static_cast<off_t>(kHeaderBytes + dataBytes_));
     }
     return false;
 }
@@ -129,7 +129,7 @@ void WavFile::Write(std::span<const std::int16_t> samples) {
 }
 
 bool WavFile::Close() {
-    if (fd_.valid() && !fd_.close()) {
+    if (fd_.Valid() && !fd_.Close()) {
         Fail();
     }
     return error_.empty();

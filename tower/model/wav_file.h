@@ -21,7 +21,7 @@ class WavFile {
     WavFile(const WavFile&) = delete;
     WavFile& operator=(const WavFile&) = delete;
 
-    bool Ok() const { return fd_.valid() && error_.empty(); }
+    bool Ok() const { return fd_.Valid() && error_.empty(); }
     // Why the file could not be opened or written ("File too large"), or empty.
     const std::string& Error() const { return error_; }
     // Appends samples; after a failed write it stops and Ok() turns false.

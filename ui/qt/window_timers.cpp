@@ -28,7 +28,7 @@ WindowTimers::WindowTimers(std::function<void(int)> onTick)
     : onTick_(std::move(onTick)),
       fd_(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)),
       alive_(std::make_shared<bool>(true)) {
-    if (!fd_.valid()) {
+    if (!fd_.Valid()) {
         // Out of descriptors, say: a Qt timer to the millisecond still keeps
         // the beat, if a little later.
         qWarning("qvusb-demo: no precise timer for the window (errno %d)", errno);
@@ -38,7 +38,7 @@ WindowTimers::WindowTimers(std::function<void(int)> onTick)
         QObject::connect(fallback_.get(), &QTimer::timeout, [this] { OnWake(); });
         return;
     }
-    notifier_ = std::make_unique<QSocketNotifier>(fd_.get(), QSocketNotifier::Read);
+    notifier_ = std::make_unique<QSocketNotifier>(fd_.Get(), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { OnWake(); });
 }
 
@@ -85,7 +85,7 @@ bool WindowTimers::IsRunning(int id) const {
 
 void WindowTimers::OnWake() {
     std::uint64_t expirations = 0;
-    while (fd_.valid() && ::read(fd_.get(), &expirations, sizeof expirations) < 0 &&
+    while (fd_.Valid() && ::read(fd_.Get(), &expirations, sizeof expirations) < 0 &&
            errno == EINTR) {
     }
     const std::shared_ptr<bool> alive = alive_;
@@ -142,7 +142,7 @@ void WindowTimers::Arm() {
         wake.it_value.tv_sec = static_cast<time_t>(earliest / kNsPerSecond);
         wake.it_value.tv_nsec = static_cast<long>(earliest % kNsPerSecond);
     }
-    ::timerfd_settime(fd_.get(), TFD_TIMER_ABSTIME, &wake, nullptr);
+    ::timerfd_settime(fd_.Get(), TFD_TIMER_ABSTIME, &wake, nullptr);
 }
 
 }  // namespace qv::ui

@@ -17,8 +17,8 @@ namespace {
 using Json = nlohmann::json;
 
 const Json& DocumentedKeys() {
-    static const Json keys = Json::parse(std::ifstream(QV_HA_DISCOVERY_KEYS));
-    return keys;
+    static const Json kEys = Json::parse(std::ifstream(QV_HA_DISCOVERY_KEYS));
+    return kEys;
 }
 
 void ExpectOnlyDocumentedKeys(const Json& object, const std::string& kind,

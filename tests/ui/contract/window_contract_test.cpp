@@ -32,18 +32,16 @@ namespace s = style;
 
 // Two radio groups back to back (the second opens with the group style), a
 // list, a slider, a number box with its spin control and three push buttons.
-enum : ControlId {
-    kRadioA = 100,
-    kRadioA2,
-    kRadioA3,
-    kRadioB = 110,
-    kRadioB2,
-    kList = 120,
-    kSlider = 130,
-    kNumber = 140,
-    kSpin = 141,
-    kApply = 150,
-};
+constexpr ControlId kRadioA = 100;
+constexpr ControlId kRadioA2 = 101;
+constexpr ControlId kRadioA3 = 102;
+constexpr ControlId kRadioB = 110;
+constexpr ControlId kRadioB2 = 111;
+constexpr ControlId kList = 120;
+constexpr ControlId kSlider = 130;
+constexpr ControlId kNumber = 140;
+constexpr ControlId kSpin = 141;
+constexpr ControlId kApply = 150;
 
 constexpr std::array kControls{
     ControlTemplate{
@@ -222,15 +220,15 @@ class QtDriver {
 template <typename Driver>
 class WindowContract : public ::testing::Test {
   protected:
-    Driver driver;
-    ContractDialog dialog;
+    Driver driver_;
+    ContractDialog dialog_;
 };
 
 using Backends = ::testing::Types<HeadlessDriver, QtDriver>;
 TYPED_TEST_SUITE(WindowContract, Backends);
 
 TYPED_TEST(WindowContract, RadioGroupsEndAtTheNextGroupAndHoldOneOrNoButton) {
-    this->driver.Run(this->dialog, [](auto& d, Window& w) {
+    this->driver_.Run(this->dialog_, [](auto& d, Window& w) {
         EXPECT_EQ(w.GetRadioGroup(kRadioA), -1);
         w.SetRadioGroup(kRadioA, 2);
         EXPECT_EQ(w.GetRadioGroup(kRadioA), 2);
@@ -250,7 +248,7 @@ TYPED_TEST(WindowContract, RadioGroupsEndAtTheNextGroupAndHoldOneOrNoButton) {
 }
 
 TYPED_TEST(WindowContract, ListSelectionIsAnItemOrNone) {
-    this->driver.Run(this->dialog, [](auto&, Window& w) {
+    this->driver_.Run(this->dialog_, [](auto&, Window& w) {
         EXPECT_EQ(w.ListGetSelection(kList), -1);
         for (std::string_view item : {"R", "Y", "G"}) {
             w.ListAddItem(kList, item, -1);
@@ -265,7 +263,7 @@ TYPED_TEST(WindowContract, ListSelectionIsAnItemOrNone) {
 }
 
 TYPED_TEST(WindowContract, SpinKeepsItsRangeAndReadsOnlyANumberWithinIt) {
-    this->driver.Run(this->dialog, [](auto& d, Window& w) {
+    this->driver_.Run(this->dialog_, [](auto& d, Window& w) {
         w.SpinSetRange(kSpin, 1, 15);
         w.SpinSetPosition(kSpin, 20);
         EXPECT_EQ(w.SpinGetPosition(kSpin), 15);
@@ -284,7 +282,7 @@ TYPED_TEST(WindowContract, SpinKeepsItsRangeAndReadsOnlyANumberWithinIt) {
 }
 
 TYPED_TEST(WindowContract, SliderStepsByOnePositionAndAPageOfAFifthOfItsRange) {
-    this->driver.Run(this->dialog, [](auto& d, Window& w) {
+    this->driver_.Run(this->dialog_, [](auto& d, Window& w) {
         w.SliderSetRange(kSlider, 0, 13);
         w.SliderSetPosition(kSlider, 0);
         d.Focus(kSlider);
@@ -339,18 +337,18 @@ TYPED_TEST(WindowContract, EscapeCancelsWhereverTheFocusIsAndDeclinedKeysDoNothi
         EXPECT_EQ(result, kResultCancel);
         EXPECT_EQ(dialog.Count("click 2"), 1) << "focus on " << focus;
     }
-    this->dialog.wantsKeys = false;
-    this->driver.Run(this->dialog, [](auto& d, Window&) {
+    this->dialog_.wantsKeys = false;
+    this->driver_.Run(this->dialog_, [](auto& d, Window&) {
         d.Focus(kApply);
         d.PressKey(Key::Enter);
         d.PressKey(Key::Escape);
     });
-    EXPECT_EQ(this->dialog.Count("click 150") + this->dialog.Count("click 2"), 0);
+    EXPECT_EQ(this->dialog_.Count("click 150") + this->dialog_.Count("click 2"), 0);
 }
 
 TYPED_TEST(WindowContract, AModalRunInitializesDrawsRunsAndDestroysInOrder) {
-    ContractDialog& dialog = this->dialog;
-    const int result = this->driver.Run(dialog, [&dialog](auto&, Window&) {
+    ContractDialog& dialog = this->dialog_;
+    const int result = this->driver_.Run(dialog, [&dialog](auto&, Window&) {
         dialog.events.emplace_back("loop");
         dialog.EndDialog(kResultOk);
     });
@@ -360,21 +358,21 @@ TYPED_TEST(WindowContract, AModalRunInitializesDrawsRunsAndDestroysInOrder) {
 
     // Left open, the run ends as the close box ends it: Cancel.
     ContractDialog open;
-    EXPECT_EQ(this->driver.Run(open, [](auto&, Window&) {}), kResultCancel);
+    EXPECT_EQ(this->driver_.Run(open, [](auto&, Window&) {}), kResultCancel);
 
     // Ended while it initializes, the loop never runs.
     ContractDialog early;
     early.onInit = [&early] { early.EndDialog(kResultOk); };
     bool looped = false;
-    EXPECT_EQ(this->driver.Run(early, [&looped](auto&, Window&) { looped = true; }), kResultOk);
+    EXPECT_EQ(this->driver_.Run(early, [&looped](auto&, Window&) { looped = true; }), kResultOk);
     EXPECT_FALSE(looped);
     EXPECT_EQ(early.events.back(), "destroy");
     EXPECT_EQ(early.Count("destroy"), 1);
 }
 
 TYPED_TEST(WindowContract, StartingARunningTimerRestartsItAndKillingItStopsIt) {
-    ContractDialog& dialog = this->dialog;
-    this->driver.Run(dialog, [&dialog](auto& d, Window& w) {
+    ContractDialog& dialog = this->dialog_;
+    this->driver_.Run(dialog, [&dialog](auto& d, Window& w) {
         w.SetTimer(1, 300);
         d.Wait(150);
         w.SetTimer(1, 300);  // due again 300 ms from now
