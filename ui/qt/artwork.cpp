@@ -15,6 +15,7 @@
 #include "ui/qt/qt_pixels.h"
 #include "ui/qt/startup/artwork_cache.h"
 #include "ui/qt/startup/artwork_prefetch.h"
+#include "ui/qt/startup/compact_image.h"
 
 namespace qv::ui {
 
@@ -69,14 +70,16 @@ QPixmap Load(const QString& path, QSize pixels, double devicePixelRatio, Fit fit
         image = cache.Find(key);
     }
     if (!image) {
-        image = Draw(svg, pixels, fit);
+        image = CompactImage(Draw(svg, pixels, fit));
         if (image->isNull()) {
             return {};
         }
         cache.Store(key, *image);
     }
     image->setDevicePixelRatio(devicePixelRatio);
-    return QPixmap::fromImage(std::move(*image));
+    // Kept in its compact form: Qt paints from any form, and the pixmap takes
+    // the image's pixels over rather than copying them.
+    return QPixmap::fromImage(std::move(*image), Qt::NoFormatConversion);
 }
 
 // One set of pixels per picture, size and fit while any image holds them:
