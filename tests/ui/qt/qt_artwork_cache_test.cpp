@@ -144,6 +144,7 @@ TEST(ArtworkCache, ADamagedOrForeignFileIsNeverUsed) {
         {"another width", [](QByteArray& b) { b[28] = 5; }},
         {"another layout", [](QByteArray& b) { b[7] = 9; }},
         {"another picture's name", [](QByteArray& b) { b[8] = static_cast<char>(b[8] ^ 0xff); }},
+        {"another line length", [](QByteArray& b) { b[36] = static_cast<char>(b[36] ^ 4); }},
         {"another form", [](QByteArray& b) { b[40] = static_cast<char>(b[40] ^ 0x1f); }},
         {"another count of colors", [](QByteArray& b) { b[44] = static_cast<char>(b[44] ^ 1); }},
         {"the first color or pixel changed",

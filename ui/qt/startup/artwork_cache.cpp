@@ -103,14 +103,20 @@ std::optional<QImage> ArtworkCache::Find(const QByteArray& key) const {
     }
     const auto format = static_cast<QImage::Format>(header.format);
     const bool indexed = format == QImage::Format_Indexed8;
-    if (indexed ? header.colors == 0 || header.colors > kMostColors : header.colors != 0) {
+    // Lines padded to 32 bits, as QImage keeps them.
+    const auto bitsPerPixel =
+        static_cast<std::uint32_t>(QImage::toPixelFormat(format).bitsPerPixel());
+    const std::uint32_t bytesPerLine = (header.width * bitsPerPixel + 31) / 32 * 4;
+    const qint64 tableSize = qint64{header.colors} * qint64{sizeof(QRgb)};
+    const qint64 size = qint64{bytesPerLine} * header.height;
+    if ((indexed ? header.colors == 0 || header.colors > kMostColors : header.colors != 0) ||
+        header.bytesPerLine != bytesPerLine ||
+        file.size() != qint64{sizeof header} + tableSize + size) {
         return std::nullopt;
     }
     QImage image(static_cast<int>(header.width), static_cast<int>(header.height), format);
-    const auto size = static_cast<qint64>(image.sizeInBytes());
-    const qint64 tableSize = qint64{header.colors} * qint64{sizeof(QRgb)};
-    if (image.isNull() || image.bytesPerLine() != static_cast<qsizetype>(header.bytesPerLine) ||
-        file.size() != qint64{sizeof header} + tableSize + size) {
+    if (image.isNull() || image.bytesPerLine() != static_cast<qsizetype>(bytesPerLine) ||
+        image.sizeInBytes() != size) {
         return std::nullopt;
     }
     QList<QRgb> table(header.colors);
@@ -135,10 +141,11 @@ std::optional<QImage> ArtworkCache::Find(const QByteArray& key) const {
 
 void ArtworkCache::Store(const QByteArray& key, const QImage& image) const {
     const QList<QRgb> table = image.colorTable();
+    const bool tableFits = image.format() == QImage::Format_Indexed8
+                               ? !table.isEmpty() && table.size() <= qsizetype{kMostColors}
+                               : table.isEmpty();
     if (folder_.isEmpty() || image.isNull() || !Known(static_cast<std::uint32_t>(image.format())) ||
-        table.size() > qsizetype{kMostColors} ||
-        (image.format() == QImage::Format_Indexed8) == table.isEmpty() ||
-        key.size() != sizeof(Header::key) || !QDir().mkpath(folder_)) {
+        !tableFits || key.size() != sizeof(Header::key) || !QDir().mkpath(folder_)) {
         return;
     }
     Header header{};
