@@ -5,17 +5,18 @@ Usage: bench/window_bench.py [build dir, default build/release]
            [--demo PATH] [--pairs N] [--cycles N] [--blink-pairs N] [--busy]
            [--only startup|blink|cost] [--scale 1|2 ...] [--session-bus]
 
-startup  For QT_SCALE_FACTOR 1 and 2 (or those --scale names): interleaved
-         whole-process rounds of qvusb-demo, the one-label dialog (a Qt dialog
-         of the main window's size showing one line of text in the program's
-         font, bin/empty_dialog WxH --text: the floor of any window with text)
-         and the same dialog empty: exec to the main window mapped and to its
-         first frame on screen (X MapNotify, then the first DAMAGE event after
-         which the window's pixels are no longer blank, seen by this script),
-         and peak RSS (/usr/bin/time). Medians, min-max, the demo's ratio to
-         and peak RSS above the one-label dialog per round (--pairs rounds),
-         each against its goal. The artwork cache is warm (one start before
-         the rounds); the first start is shown too.
+startup  For QT_SCALE_FACTOR 1 and 2 (or those --scale names, which blink
+         follows too): interleaved whole-process rounds of qvusb-demo, the
+         one-label dialog (a Qt dialog of the main window's size showing one
+         line of text in the program's font, bin/empty_dialog WxH --text: the
+         floor of any window with text) and the same dialog empty: exec to the
+         main window mapped and to its first frame on screen (X MapNotify,
+         then the first DAMAGE event after which the window's pixels are no
+         longer blank, seen by this script), and peak RSS (/usr/bin/time).
+         Medians, min-max, the demo's ratio to and peak RSS above the
+         one-label dialog per round (--pairs rounds), each against its goal.
+         The artwork cache is warm (one start before the rounds); the first
+         start is shown too.
 blink    On-screen timing of the blink cycle: X DAMAGE events of the main
          window while four units blink in the four patterns, against the
          cycle's timetable, beside bin/blink_floor (a bare precise QTimer
@@ -74,7 +75,7 @@ def parse():
     p.add_argument("--busy", action="store_true")
     p.add_argument("--only", choices=("startup", "blink", "cost"))
     p.add_argument("--scale", dest="scales", type=int, action="append", choices=(1, 2),
-                   help="start-up at this QT_SCALE_FACTOR only (repeatable; default 1 and 2)")
+                   help="start-up and blink at this QT_SCALE_FACTOR only (repeatable; default 1 and 2)")
     p.add_argument("--session-bus", action="store_true",
                    help="give the programs a private D-Bus session bus, as on a desktop")
     args = p.parse_args()
@@ -398,7 +399,7 @@ def blink(args):
           "after the due time, the least late cycle start of each run counting as on time)")
     loads = [("idle", False)] + ([("one core busy", True)] if args.busy else [])
     for load_name, busy in loads:
-        for scale in (1, 2):
+        for scale in args.scales:
             display = Display()
             burner = None
             if busy:
