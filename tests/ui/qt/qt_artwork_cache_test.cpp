@@ -267,5 +267,30 @@ TEST(ArtworkCache, BitmapsAreTheSameDrawnReadOrRedrawn) {
     }
 }
 
+// The window's icon reads its pictures when asked: it must answer every
+// question as an icon holding the same pictures does.
+TEST(WindowIcon, AnswersAsAnIconOfItsPictures) {
+    const QIcon icon = WindowIcon(res::kAppIcon);
+    ASSERT_FALSE(icon.isNull());
+    const QList<QSize> sizes = icon.availableSizes();
+    ASSERT_EQ(sizes, (QList<QSize>{{16, 16}, {32, 32}, {64, 64}, {128, 128}}));
+    QIcon held;
+    for (const QSize& size : sizes) {
+        held.addPixmap(icon.pixmap(size, 1.0));
+    }
+    for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active}) {
+        EXPECT_EQ(icon.availableSizes(mode), held.availableSizes(mode)) << mode;
+        for (const QSize size : {QSize(16, 16), QSize(20, 20), QSize(64, 64), QSize(100, 100),
+                                 QSize(128, 128), QSize(256, 256), QSize(300, 50)}) {
+            EXPECT_EQ(icon.actualSize(size, mode), held.actualSize(size, mode)) << mode;
+            EXPECT_EQ(icon.pixmap(size, 1.0, mode).toImage(),
+                      held.pixmap(size, 1.0, mode).toImage())
+                << mode << " " << size.width() << "x" << size.height();
+        }
+    }
+    EXPECT_EQ(icon.pixmap(QSize(64, 64), 1.0, QIcon::Normal, QIcon::On).toImage(),
+              held.pixmap(QSize(64, 64), 1.0, QIcon::Normal, QIcon::On).toImage());
+}
+
 }  // namespace
 }  // namespace qv::ui::test
