@@ -3,17 +3,20 @@
 
 Usage: bench/window_bench.py [build dir, default build/release]
            [--demo PATH] [--pairs N] [--cycles N] [--blink-pairs N] [--busy]
-           [--only startup|blink|cost] [--session-bus]
+           [--only startup|blink|cost] [--scale 1|2 ...] [--session-bus]
 
-startup  For QT_SCALE_FACTOR 1 and 2: interleaved whole-process rounds of
-         qvusb-demo, an empty Qt dialog of the same size (bin/empty_dialog),
-         and that dialog showing one line of text in the program's font:
-         exec to the main window mapped and to its first frame on screen (X
-         MapNotify, then the first DAMAGE event after which the window's
-         pixels are no longer blank, seen by this script), and peak RSS
-         (/usr/bin/time). Medians, min-max, the demo's ratio to the empty
-         dialog per round (--pairs rounds). The artwork cache is warm (one
-         start before the rounds); the first start is shown too.
+startup  For QT_SCALE_FACTOR 1 and 2 (or those --scale names, which blink
+         follows too): interleaved whole-process rounds of qvusb-demo, the
+         one-label dialog (a Qt dialog of the main window's size showing one
+         line of text in the program's font, bin/empty_dialog WxH --text: the
+         floor of any window with text) and the same dialog empty: exec to the
+         main window mapped and to its first frame on screen (X MapNotify,
+         then the first DAMAGE event after which the window's pixels are no
+         longer blank, seen by this script), and peak RSS (/usr/bin/time).
+         Medians, min-max, the demo's ratio to and peak RSS above the
+         one-label dialog per round (--pairs rounds), each against its goal.
+         The artwork cache is warm (one start before the rounds); the first
+         start is shown too.
 blink    On-screen timing of the blink cycle: X DAMAGE events of the main
          window while four units blink in the four patterns, against the
          cycle's timetable, beside bin/blink_floor (a bare precise QTimer
@@ -71,9 +74,13 @@ def parse():
     p.add_argument("--blink-pairs", type=int, default=3)
     p.add_argument("--busy", action="store_true")
     p.add_argument("--only", choices=("startup", "blink", "cost"))
+    p.add_argument("--scale", dest="scales", type=int, action="append", choices=(1, 2),
+                   help="start-up and blink at this QT_SCALE_FACTOR only (repeatable; default 1 and 2)")
     p.add_argument("--session-bus", action="store_true",
                    help="give the programs a private D-Bus session bus, as on a desktop")
-    return p.parse_args()
+    args = p.parse_args()
+    args.scales = sorted(set(args.scales or (1, 2)))
+    return args
 
 
 class Display:
@@ -217,17 +224,24 @@ def spread(values, scale=1.0, fmt="{:.1f}"):
             fmt.format(max(v)) + ")")
 
 
+# The goals of the demo against the one-label dialog, per scale: the ratio of
+# the times to the mapped window and the extra peak RSS in MiB.
+STARTUP_GOALS = {1: (1.08, 1.5), 2: (1.08, 2.5)}
+
+
 def startup(args, demo, empty):
     print("== start-up: exec to main window mapped / first frame, peak RSS; "
           f"{args.pairs} interleaved rounds per scale, artwork cache warm; beside the "
-          "empty dialog, the same dialog showing one line in the program's font")
-    for scale in (1, 2):
+          "one-label dialog (a dialog of the same size showing one line in the program's "
+          "font, the floor) and the empty dialog (information)")
+    for scale in args.scales:
         display = Display()
         try:
             first = start_once(display, [demo], MAIN_TITLE, scale)
             size = f"{first[2][0]}x{first[2][1]}"
-            programs = (("demo", [demo], MAIN_TITLE), ("empty", [empty, size], "Empty Dialog"),
-                        ("text", [empty, size, "--text"], "Empty Dialog"))
+            programs = (("demo", [demo], MAIN_TITLE),
+                        ("label", [empty, size, "--text"], "Empty Dialog"),
+                        ("empty", [empty, size], "Empty Dialog"))
             for _, command, title in programs[1:]:
                 start_once(display, command, title, scale)  # warm the page cache
             rows = {name: [] for name, _, _ in programs}
@@ -239,31 +253,37 @@ def startup(args, demo, empty):
         print(f"-- QT_SCALE_FACTOR={scale}, window {size} logical pixels; first start of the "
               f"demo (cold artwork cache): mapped {first[0] * 1000:.1f} ms, "
               f"frame {first[1] * 1000:.1f} ms, peak {first[3] / 1024:.1f} MiB")
-        d, e, t = rows["demo"], rows["empty"], rows["text"]
-        print(f"   {'':14} {'qvusb-demo':>22} {'empty dialog':>22} {'demo/empty per round':>22}"
-              f" {'one line of text':>22}")
+        d, t, e = rows["demo"], rows["label"], rows["empty"]
+        print(f"   {'':14} {'qvusb-demo':>22} {'one-label dialog':>22} {'demo/label per round':>22}"
+              f" {'empty dialog':>22}")
         for label, index, scale_by in (("mapped ms", 0, 1000), ("first frame ms", 1, 1000),
                                        ("CPU ms", 4, 1000)):
-            ratios = [a[index] / b[index] for a, b in zip(d, e) if a[index] and b[index]]
+            ratios = [a[index] / b[index] for a, b in zip(d, t) if a[index] and b[index]]
             print(f"   {label:14} {spread([r[index] for r in d], scale_by):>22} "
-                  f"{spread([r[index] for r in e], scale_by):>22} "
+                  f"{spread([r[index] for r in t], scale_by):>22} "
                   f"{spread(ratios, 1, '{:.2f}'):>22} "
-                  f"{spread([r[index] for r in t], scale_by):>22}")
-        extra = [(a[3] - b[3]) / 1024 for a, b in zip(d, e)]
+                  f"{spread([r[index] for r in e], scale_by):>22}")
+        extra = [(a[3] - b[3]) / 1024 for a, b in zip(d, t)]
         print(f"   {'peak RSS MiB':14} {spread([r[3] for r in d], 1 / 1024):>22} "
-              f"{spread([r[3] for r in e], 1 / 1024):>22} "
-              f"{'+' + spread(extra, 1, '{:.1f}') + ' MiB':>22} "
-              f"{spread([r[3] for r in t], 1 / 1024):>22}")
+              f"{spread([r[3] for r in t], 1 / 1024):>22} "
+              f"{'+' + spread(extra, 1, '{:.2f}') + ' MiB':>22} "
+              f"{spread([r[3] for r in e], 1 / 1024):>22}")
 
         def median(rows, index):
             return statistics.median(r[index] for r in rows)
 
-        print(f"   ratio of medians, mapped: {median(d, 0) / median(e, 0):.2f}x (goal 1.2x); "
-              f"peak RSS {(median(d, 3) - median(e, 3)) / 1024:+.1f} MiB (goal +5)")
-        print(f"   against one line of text: mapped {median(d, 0) / median(t, 0):.2f}x, "
-              f"peak RSS {(median(d, 3) - median(t, 3)) / 1024:+.1f} MiB; one line of text "
-              f"against the empty dialog: {median(t, 0) / median(e, 0):.2f}x, "
-              f"{(median(t, 3) - median(e, 3)) / 1024:+.1f} MiB")
+        goal_ratio, goal_mib = STARTUP_GOALS[scale]
+        pair_ratio = statistics.median(a[0] / b[0] for a, b in zip(d, t))
+        extra_mib = statistics.median(extra)
+        print(f"   against the one-label dialog: mapped {pair_ratio:.2f}x per round "
+              f"(ratio of medians {median(d, 0) / median(t, 0):.2f}x; goal <= {goal_ratio}x) "
+              f"{'MET' if pair_ratio <= goal_ratio else 'NOT MET'}; peak RSS "
+              f"{extra_mib:+.2f} MiB per round (goal <= +{goal_mib}) "
+              f"{'MET' if extra_mib <= goal_mib else 'NOT MET'}")
+        print(f"   information: demo against the empty dialog {median(d, 0) / median(e, 0):.2f}x, "
+              f"{(median(d, 3) - median(e, 3)) / 1024:+.2f} MiB; the one-label dialog against "
+              f"the empty one {median(t, 0) / median(e, 0):.2f}x, "
+              f"{(median(t, 3) - median(e, 3)) / 1024:+.2f} MiB")
 
 
 def frames_of(events, gap=0.004):
@@ -379,7 +399,7 @@ def blink(args):
           "after the due time, the least late cycle start of each run counting as on time)")
     loads = [("idle", False)] + ([("one core busy", True)] if args.busy else [])
     for load_name, busy in loads:
-        for scale in (1, 2):
+        for scale in args.scales:
             display = Display()
             burner = None
             if busy:

@@ -2,9 +2,13 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QIconEngine>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <memory>
@@ -15,6 +19,7 @@
 #include "ui/qt/qt_pixels.h"
 #include "ui/qt/startup/artwork_cache.h"
 #include "ui/qt/startup/artwork_prefetch.h"
+#include "ui/qt/startup/compact_image.h"
 
 namespace qv::ui {
 
@@ -69,14 +74,16 @@ QPixmap Load(const QString& path, QSize pixels, double devicePixelRatio, Fit fit
         image = cache.Find(key);
     }
     if (!image) {
-        image = Draw(svg, pixels, fit);
+        image = CompactImage(Draw(svg, pixels, fit));
         if (image->isNull()) {
             return {};
         }
         cache.Store(key, *image);
     }
     image->setDevicePixelRatio(devicePixelRatio);
-    return QPixmap::fromImage(std::move(*image));
+    // Kept in its compact form: Qt paints from any form, and the pixmap takes
+    // the image's pixels over rather than copying them.
+    return QPixmap::fromImage(std::move(*image), Qt::NoFormatConversion);
 }
 
 // One set of pixels per picture, size and fit while any image holds them:
@@ -106,6 +113,111 @@ std::shared_ptr<const QtPixels> Shared(const QString& path, QSize pixels, double
     }
     return made;
 }
+
+// The sizes a window manager is offered when the icon names none.
+constexpr std::array kWindowIconSizes{16, 32, 64, 128};
+
+// One picture of a window's icon: the square size it was asked at, and the
+// pixmap drawn in the artwork's proportions.
+struct WindowIconPicture {
+    QSize asked;
+    QPixmap pixmap;
+};
+
+std::vector<WindowIconPicture> DrawWindowIcon(int resource) {
+    std::vector<WindowIconPicture> pictures;
+    for (int size : kWindowIconSizes) {
+        const QSize asked(size, size);
+        QPixmap pixmap = Load(IconPath(resource), asked, 1.0, Fit::KeepAspect);
+        if (!pixmap.isNull()) {
+            pictures.push_back({asked, std::move(pixmap)});
+        }
+    }
+    return pictures;
+}
+
+QIcon IconOf(const std::vector<WindowIconPicture>& pictures) {
+    QIcon icon;
+    for (const WindowIconPicture& picture : pictures) {
+        icon.addPixmap(picture.pixmap);
+    }
+    return icon;
+}
+
+// The size a picture of a window's icon was asked at, and drawn at.
+struct IconSize {
+    QSize asked;
+    QSize drawn;
+};
+
+// A window's icon that holds no pixels: a window manager is handed the icon
+// once per window, so each size is read from the artwork cache when asked for
+// instead of staying in memory for the program's life. Where an icon of
+// pixmaps would give one of its pictures as it is (that size, or the largest
+// for a larger size), that picture alone is read; anything else is answered
+// by the icon of all sizes, read for the call.
+class WindowIconEngine final : public QIconEngine {
+  public:
+    WindowIconEngine(int resource, std::vector<IconSize> pictures)
+        : resource_(resource), pictures_(std::move(pictures)) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        if (const auto* whole = WholePicture(size, mode, state)) {
+            return Load(IconPath(resource_), whole->asked, 1.0, Fit::KeepAspect);
+        }
+        return IconOf(DrawWindowIcon(resource_)).pixmap(size, 1.0, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        if (const auto* whole = WholePicture(size, mode, state)) {
+            return whole->drawn;
+        }
+        return pixmap(size, mode, state).size();
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        const qreal ratio = painter->device() != nullptr ? painter->device()->devicePixelRatio()
+                                                         : qGuiApp->devicePixelRatio();
+        painter->drawPixmap(rect, pixmap(rect.size() * ratio, mode, state));
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        QList<QSize> sizes;
+        if (mode == QIcon::Normal && state == QIcon::Off) {
+            for (const auto& picture : pictures_) {
+                sizes.push_back(picture.drawn);
+            }
+        }
+        return sizes;
+    }
+    QIconEngine* clone() const override {
+        // Qt's interface: the caller owns the copy.
+        return std::make_unique<WindowIconEngine>(*this).release();
+    }
+
+  private:
+    // The picture given unscaled for `size`: the one drawn at that size, or
+    // the largest when it fits in `size`, as Qt picks among an icon's pixmaps.
+    const IconSize* WholePicture(QSize size, QIcon::Mode mode, QIcon::State state) const {
+        if (mode != QIcon::Normal || state != QIcon::Off || pictures_.empty()) {
+            return nullptr;
+        }
+        const auto exact = std::find_if(pictures_.begin(), pictures_.end(),
+                                        [size](const auto& p) { return p.drawn == size; });
+        if (exact != pictures_.end()) {
+            return &*exact;
+        }
+        const auto largest =
+            std::max_element(pictures_.begin(), pictures_.end(), [](const auto& a, const auto& b) {
+                return a.drawn.width() * a.drawn.height() < b.drawn.width() * b.drawn.height();
+            });
+        if (largest->drawn.width() <= size.width() && largest->drawn.height() <= size.height()) {
+            return &*largest;
+        }
+        return nullptr;
+    }
+
+    int resource_;
+    std::vector<IconSize> pictures_;  // in the order they were drawn
+};
 
 QSize DevicePixels(int width, int height, double devicePixelRatio) {
     return {qRound(width * devicePixelRatio), qRound(height * devicePixelRatio)};
@@ -137,16 +249,15 @@ Image RenderIcon(int resource, double devicePixelRatio) {
 }
 
 QIcon WindowIcon(int resource) {
-    // The sizes a window manager is offered when the icon names none.
-    constexpr std::array kSizes{16, 32, 64, 128};
-    QIcon icon;
-    for (int size : kSizes) {
-        const QPixmap pixmap = Load(IconPath(resource), QSize(size, size), 1.0, Fit::KeepAspect);
-        if (!pixmap.isNull()) {
-            icon.addPixmap(pixmap);
-        }
+    std::vector<IconSize> sizes;
+    for (const WindowIconPicture& picture : DrawWindowIcon(resource)) {
+        sizes.push_back({picture.asked, picture.pixmap.size()});
     }
-    return icon;
+    if (sizes.empty()) {
+        return {};
+    }
+    // Qt's interface: the icon owns its engine.
+    return QIcon(std::make_unique<WindowIconEngine>(resource, std::move(sizes)).release());
 }
 
 std::vector<QPixmap> CutCells(const QPixmap& strip, int cellWidth, int cellHeight) {

@@ -1,8 +1,9 @@
 // Rendered artwork kept on disk between runs, in
 // $XDG_CACHE_HOME/qvusb-demo/artwork: one file per picture, named by a digest
-// of the artwork's content, the pixel size and the format, and checked in
-// full when read, so a stale, foreign or damaged file is never used (it is
-// drawn again and replaced).
+// of the artwork's content and the pixel size, holding the picture in the
+// form it is painted from (premultiplied ARGB32, RGB888 or indexed; see
+// CompactImage), and checked in full when read, so a stale, foreign or
+// damaged file is never used (it is drawn again and replaced).
 #pragma once
 
 #include <QByteArray>
@@ -24,7 +25,8 @@ class ArtworkCache {
     static QByteArray Key(const QByteArray& source, QSize pixels, int variant);
 
     std::optional<QImage> Find(const QByteArray& key) const;
-    // Best effort: a cache that cannot be written is only slower.
+    // Best effort: a cache that cannot be written is only slower. Pictures in
+    // other forms than the three above are not kept.
     void Store(const QByteArray& key, const QImage& image) const;
 
     const QString& Folder() const { return folder_; }
