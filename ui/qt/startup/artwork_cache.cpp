@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ui/qt/startup/compact_image.h"
+
 namespace qv::ui {
 
 namespace {
@@ -21,7 +23,6 @@ constexpr char kMagic[8] = {'Q', 'V', 'A', 'R', 'T', '\0', '\0', '\3'};
 // table of colors between the header and the pixels.
 constexpr std::array kFormats{QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB888,
                               QImage::Format_Indexed8};
-constexpr std::uint32_t kMostColors = 256;
 
 struct Header {
     char magic[8];
@@ -109,7 +110,8 @@ std::optional<QImage> ArtworkCache::Find(const QByteArray& key) const {
     const std::uint32_t bytesPerLine = (header.width * bitsPerPixel + 31) / 32 * 4;
     const qint64 tableSize = qint64{header.colors} * qint64{sizeof(QRgb)};
     const qint64 size = qint64{bytesPerLine} * header.height;
-    if ((indexed ? header.colors == 0 || header.colors > kMostColors : header.colors != 0) ||
+    if ((indexed ? header.colors == 0 || header.colors > std::uint32_t{kMostIndexedColors}
+                 : header.colors != 0) ||
         header.bytesPerLine != bytesPerLine ||
         file.size() != qint64{sizeof header} + tableSize + size) {
         return std::nullopt;
@@ -142,7 +144,7 @@ std::optional<QImage> ArtworkCache::Find(const QByteArray& key) const {
 void ArtworkCache::Store(const QByteArray& key, const QImage& image) const {
     const QList<QRgb> table = image.colorTable();
     const bool tableFits = image.format() == QImage::Format_Indexed8
-                               ? !table.isEmpty() && table.size() <= qsizetype{kMostColors}
+                               ? !table.isEmpty() && table.size() <= kMostIndexedColors
                                : table.isEmpty();
     if (folder_.isEmpty() || image.isNull() || !Known(static_cast<std::uint32_t>(image.format())) ||
         !tableFits || key.size() != sizeof(Header::key) || !QDir().mkpath(folder_)) {

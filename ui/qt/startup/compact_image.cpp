@@ -8,7 +8,6 @@ namespace qv::ui {
 namespace {
 
 constexpr QImage::Format kPremultiplied = QImage::Format_ARGB32_Premultiplied;
-constexpr qsizetype kMostColors = 256;
 
 // The picture as indices into its colors, or a null image when it has more
 // than a table holds. The table is kept as Qt keeps one, unpremultiplied.
@@ -22,7 +21,7 @@ QImage Indexed(const QImage& image) {
         for (int x = 0; x < image.width(); ++x) {
             auto found = index.constFind(from[x]);
             if (found == index.cend()) {
-                if (table.size() == kMostColors) {
+                if (table.size() == kMostIndexedColors) {
                     return {};
                 }
                 found = index.insert(from[x], static_cast<uchar>(table.size()));

@@ -12,4 +12,7 @@ namespace qv::ui {
 // back exactly the same premultiplied pixels; otherwise `image` itself.
 QImage CompactImage(const QImage& image);
 
+// The most colors an indexed picture's table holds.
+inline constexpr qsizetype kMostIndexedColors = 256;
+
 }  // namespace qv::ui
