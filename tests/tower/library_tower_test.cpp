@@ -6,14 +6,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/unique_fd.h"
@@ -211,17 +209,9 @@ TEST_F(LibraryAndTower, AClientThatJustLeftIsNotTakenForABusyOne) {
     // so it wakes to both at once, in whatever order its event loop picks.
     tower_->Signal(SIGSTOP);
     previous.Close();
-    int opened = 1;
-    std::atomic<pid_t> openerId{0};
-    std::thread opener([&] {
-        openerId = ::gettid();
-        opened = SLT_Open();
-    });
-    EXPECT_TRUE(WaitUntil([&] { return WaitsInPoll(CallOf(::getpid(), openerId)); }, 5s))
-        << "the opener never waited for the stopped tower's answer";
-    tower_->Signal(SIGCONT);
-    opener.join();
-    EXPECT_EQ(opened, 0);
+    const WaitedCall open = CallWhileItWaits(SLT_Open, [&] { tower_->Signal(SIGCONT); });
+    EXPECT_TRUE(open.waited) << "the opener never waited for the stopped tower's answer";
+    EXPECT_EQ(open.result, 0);
 }
 
 TEST_F(LibraryAndTower, TheLibraryExportsTheFiveFunctionsByName) {

@@ -3,6 +3,9 @@
 
 #include <sys/syscall.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -68,6 +71,22 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+}
+
+WaitedCall CallWhileItWaits(const std::function<int()>& call,
+                            const std::function<void()>& whileWaiting) {
+    WaitedCall outcome;
+    std::atomic<pid_t> callerId{0};
+    std::thread caller([&] {
+        callerId = ::gettid();
+        outcome.result = call();
+    });
+    outcome.waited =
+        WaitUntil([&] { return callerId != 0 && WaitsInPoll(CallOf(::getpid(), callerId)); },
+                  std::chrono::seconds(5));
+    whileWaiting();
+    caller.join();
+    return outcome;
 }
 
 }  // namespace qv::tests

@@ -30,4 +30,15 @@ bool WaitsInPollForever(const ThreadCall& call);
 // `timeout` has passed (false).
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 
+// What CallWhileItWaits saw: the call's result, and whether its thread was
+// seen waiting in poll (its request sent, the answer pending) within 5 s.
+struct WaitedCall {
+    int result = -1;
+    bool waited = false;
+};
+// Runs `call` on a thread of its own and, once that thread waits in poll (or
+// after 5 s, so nothing hangs), runs `whileWaiting` on this one.
+WaitedCall CallWhileItWaits(const std::function<int()>& call,
+                            const std::function<void()>& whileWaiting);
+
 }  // namespace qv::tests

@@ -124,17 +124,9 @@ TEST_F(TowerConnections, AnOpenRightAfterAStallSucceeds) {
         ASSERT_TRUE(gaveUp.Connected()) << i;
         ASSERT_TRUE(gaveUp.Send(Request{Opcode::Hello, {}}));
     }
-    int opened = 1;
-    std::atomic<pid_t> openerId{0};
-    std::thread opener([&] {
-        openerId = ::gettid();
-        opened = SLT_Open();
-    });
-    EXPECT_TRUE(WaitUntil([&] { return WaitsInPoll(CallOf(::getpid(), openerId)); }, 5s))
-        << "the opener never waited for the stopped tower's answer";
-    tower_->Signal(SIGCONT);
-    opener.join();
-    EXPECT_EQ(opened, 0);
+    const WaitedCall open = CallWhileItWaits(SLT_Open, [&] { tower_->Signal(SIGCONT); });
+    EXPECT_TRUE(open.waited) << "the opener never waited for the stopped tower's answer";
+    EXPECT_EQ(open.result, 0);
     EXPECT_EQ(SLT_SetLight(11, 1), 0);
 }
 
