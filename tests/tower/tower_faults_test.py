@@ -10,9 +10,9 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
-from tower_support import HELLO, Checker, RawClient, Schema, Tower, no_display_env, wait_until
+from tower_support import (HELLO, Checker, RawClient, Schema, Tower, no_display_env, wait_until,
+                           waits_in_poll_forever)
 
 TOWER, CTL, LIB_DIR, SCHEMA_PATH = sys.argv[1:5]
 SCHEMA = Schema(SCHEMA_PATH)
@@ -48,7 +48,7 @@ def test_silent_connections_do_not_shut_out_a_client(c):
     silent = []
     try:
         c.check(tower.wait_listening(), "the tower did not listen")
-        time.sleep(0.2)
+        waits_in_poll_forever(tower.process.pid, 5)  # start-up's files all open
         baseline = open_fds(tower)
         for count in (8, 40):
             while len(silent) < count:
@@ -94,7 +94,6 @@ def test_a_client_gone_while_the_tower_was_stopped(c):
         client.close()
         tower.process.send_signal(signal.SIGCONT)
         tower.wait_for(lambda e: e["event"] == "disconnected")
-        time.sleep(0.3)
     finally:
         tower.stop()
         lines = tower.log.splitlines()

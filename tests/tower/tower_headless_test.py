@@ -266,7 +266,7 @@ def test_a_counted_buzz_costs_no_cpu(c):
             c.check(tower.wait_listening(), f"{name}: the tower did not listen")
             raw = RawClient(tower.socket_path)
             c.check(raw.request(HELLO) == 0, f"{name}: hello: Ok")
-            time.sleep(0.5)
+            waits_in_poll_forever(tower.process.pid, 5)  # start-up's work done
             before = tower.cpu_seconds()
             c.check(raw.request(SET_BUZZER, (2, 3, 59, 59)) == 0, f"{name}: buzzer: Ok")
             done = tower.wait_for(lambda e: e["event"] == "buzzer_done", timeout=15)
@@ -291,9 +291,9 @@ def test_no_qt_remarks_on_stderr(c):
             pid, code, out, err = ctl(tower, "light", "red", "pt1", "light", "green", "steady",
                                       "buzzer", "pt3", "--count", "1", "light", "blue", "pt3")
             c.check(code == 0, f"{name}: qvusb-ctl {code} {err!r}")
-            time.sleep(1.0)
+            tower.wait_for(lambda e: e["event"] == "buzzer_done")
             ctl(tower, "reset")
-            time.sleep(0.3)
+            tower.wait_for(lambda e: e["event"] == "reset")
         finally:
             tower.stop()
             lines = tower.stderr().splitlines()
