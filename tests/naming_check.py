@@ -5,11 +5,14 @@
 Prints each name against the convention once (a header is seen by every file
 that includes it), then how many each folder holds; fails when there is any.
 
-clang-tidy parses every file with all it includes, which takes minutes. Like
-ccache, the check keeps what it found for each file under a key made of
+clang-tidy parses every file with all it includes, which takes minutes. The
+sources of one target are checked a few at a time, included one after another
+into one file, so the headers they share are parsed once; a batch that does not
+compile as one (two files define the same name) is checked file by file. Like
+ccache, the check keeps what it found for each batch under a key made of
 everything the result depends on: clang-tidy's version, .clang-tidy, the
 compile command, and the contents of the file and of every header the build
-saw it include (ninja's dependency log). A file whose key is known is not
+saw them include (ninja's dependency log). A batch whose key is known is not
 parsed again, in this clone or another; --no-cache parses every file.
 The results live in $XDG_CACHE_HOME/qvusb-demo/naming (~/.cache/...).
 
@@ -22,8 +25,10 @@ import json
 import os
 import pathlib
 import re
+import shlex
 import subprocess
 import sys
+import tempfile
 
 from include_order_check import ORDER
 
@@ -32,6 +37,9 @@ FOLDERS = ORDER + ["tests", "bench"]
 COLOR = re.compile(r"\x1b\[[0-9;]*m")
 WARNING = re.compile(r"^(/[^:]+):(\d+):(\d+): warning: (.*) \[readability-identifier-naming\]$")
 CLANG_TIDY = "clang-tidy"
+# Files checked together: enough to share the parsing of the headers, few
+# enough that a changed file has few others checked again with it.
+BATCH = 8
 
 
 def cache_dir():
@@ -79,27 +87,54 @@ class Keys:
         # The build tree first: it may lie inside the source tree.
         return text.replace(self.build, "@BUILD@").replace(self.root, "@SOURCE@")
 
-    def of(self, entry):
-        output = re.search(r"\s-o\s+(\S+)", entry["command"])
-        inputs = self.deps.get(output.group(1)) if output else None
-        if not inputs:
-            return None  # not built yet, or built before ninja logged it
-        key = hashlib.sha256((self.base + self.relative(entry["command"])).encode())
-        for path in inputs:
-            full = os.path.normpath(os.path.join(entry["directory"], path))
-            digest = self.content(full)
-            if digest is None:
-                return None
-            key.update(f"\0{self.relative(full)}\0{digest}".encode())
+    def of(self, batch):
+        key = hashlib.sha256(self.base.encode())
+        for entry in batch:
+            output = re.search(r"\s-o\s+(\S+)", entry["command"])
+            inputs = self.deps.get(output.group(1)) if output else None
+            if not inputs:
+                return None  # not built yet, or built before ninja logged it
+            key.update(f"\0\0{self.relative(entry['command'])}".encode())
+            for path in inputs:
+                full = os.path.normpath(os.path.join(entry["directory"], path))
+                digest = self.content(full)
+                if digest is None:
+                    return None
+                key.update(f"\0{self.relative(full)}\0{digest}".encode())
         return key.hexdigest()
 
 
-def tidy(build, root, entry):
-    """The names one file shows against the convention, or an error text."""
-    # The build's -Werror would turn clang's own warnings, which GCC does not
-    # give, into errors that stop the check of a file: they are left to GCC.
-    run = subprocess.run([CLANG_TIDY, "-quiet", "--extra-arg=-Wno-error", "-p", str(build),
-                          entry["file"]], capture_output=True, text=True, check=False)
+def compile_args(entry):
+    """The compiler's arguments for the entry's file without the compiler, the
+    file and the output: those of its target."""
+    args = shlex.split(entry["command"])[1:]
+    kept, skip = [], False
+    for arg in args:
+        if skip:
+            skip = False
+        elif arg == "-o":
+            skip = True
+        elif arg != "-c" and arg != entry["file"]:
+            kept.append(arg)
+    return kept
+
+
+def batches(entries):
+    """The entries in batches of one target each (same arguments, same object
+    folder), at most BATCH files, in a stable order."""
+    targets = collections.defaultdict(list)
+    for entry in entries:
+        output = re.search(r"\s-o\s+(\S+)", entry["command"])
+        folder = os.path.dirname(output.group(1)) if output else entry["file"]
+        targets[(folder, entry["directory"], tuple(compile_args(entry)))].append(entry)
+    for _, members in sorted(targets.items()):
+        members.sort(key=lambda e: e["file"])
+        for i in range(0, len(members), BATCH):
+            yield members[i:i + BATCH]
+
+
+def findings(run, root, build):
+    """The names against the convention in one run's output, or an error text."""
     output = COLOR.sub("", run.stdout)
     errors = [line for line in output.splitlines() if ": error: " in line]
     found = []
@@ -114,6 +149,46 @@ def tidy(build, root, entry):
         # The tool's own failure (a file it cannot compile) is shown and never
         # taken for a pass, nor kept.
         return None, "\n".join(errors) + "\n" + run.stderr[-4000:]
+    return found, None
+
+
+def tidy(build, root, entry):
+    """The names one file shows against the convention, or an error text."""
+    # The build's -Werror would turn clang's own warnings, which GCC does not
+    # give, into errors that stop the check of a file: they are left to GCC.
+    run = subprocess.run([CLANG_TIDY, "-quiet", "--extra-arg=-Wno-error", "-p", str(build),
+                          entry["file"]], capture_output=True, text=True, check=False)
+    found, error = findings(run, root, build)
+    return found, None if error is None else f"{entry['file']}\n{error}"
+
+
+def tidy_batch(build, root, batch):
+    """The names a batch of one target's files shows, checked as one file made
+    of them all; halved when they do not compile as one."""
+    if len(batch) == 1:
+        return tidy(build, root, batch[0])
+    with tempfile.TemporaryDirectory(prefix="naming-") as scratch:
+        # Named as its files are, so it is compiled as C or C++ as they are.
+        together = pathlib.Path(scratch) / ("batch" + pathlib.Path(batch[0]["file"]).suffix)
+        together.write_text("".join(f'#include "{e["file"]}"\n' for e in batch))
+        # Names in the included files are reported like those of headers.
+        folders = "|".join(FOLDERS)
+        run = subprocess.run(
+            [CLANG_TIDY, "-quiet", f"--config-file={root / '.clang-tidy'}",
+             f"--header-filter=^{re.escape(str(root))}/({folders})/.*\\.(h|c|cpp)$",
+             str(together), "--", *compile_args(batch[0]), "-Wno-error"],
+            capture_output=True, text=True, check=False, cwd=batch[0]["directory"])
+    found, error = findings(run, root, build)
+    if error is None:
+        return found, None
+    # Two files define the same name: each half on its own.
+    half = len(batch) // 2
+    found = []
+    for part in (batch[:half], batch[half:]):
+        names, error = tidy_batch(build, root, part)
+        if error is not None:
+            return None, error
+        found += names
     return found, None
 
 
@@ -135,12 +210,12 @@ def main():
     keys = Keys(root, build) if use_cache else None
     store = cache_dir()
 
-    def check(entry):
-        key = keys.of(entry) if keys else None
+    def check(batch):
+        key = keys.of(batch) if keys else None
         kept = store / key[:2] / key if key else None
         if kept and kept.is_file():
             return json.loads(kept.read_text()), None, True
-        found, error = tidy(build, root, entry)
+        found, error = tidy_batch(build, root, batch)
         if kept and error is None:
             kept.parent.mkdir(parents=True, exist_ok=True)
             partial = kept.with_suffix(f".{os.getpid()}")
@@ -149,12 +224,15 @@ def main():
         return found, error, False
 
     found, failures, reused = set(), [], 0
+    work = list(batches(entries))
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        for entry, (names, error, hit) in zip(entries, pool.map(check, entries)):
+        # The largest batches first, so the last to finish is a small one.
+        order = sorted(work, key=len, reverse=True)
+        for batch, (names, error, hit) in zip(order, pool.map(check, order)):
             if error is not None:
-                failures.append(f"naming_check: clang-tidy failed on {entry['file']}\n{error}")
+                failures.append(f"naming_check: clang-tidy failed on {error}")
                 continue
-            reused += hit
+            reused += len(batch) if hit else 0
             found.update((path, line, message) for path, line, message in names)
     if failures:
         sys.stderr.write("\n".join(failures))

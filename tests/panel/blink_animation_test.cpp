@@ -10,11 +10,11 @@ namespace {
 
 using enum qv::ColorIndex;
 
-constexpr ui::ControlId kStatic = res::kLightPatternRadios[0];
-constexpr ui::ControlId kLedPt1 = res::kLightPatternRadios[1];
-constexpr ui::ControlId kLedPt2 = res::kLightPatternRadios[2];
-constexpr ui::ControlId kLedPt3 = res::kLightPatternRadios[3];
-constexpr ui::ControlId kLedPt4 = res::kLightPatternRadios[4];
+using test::kLedPt1;
+using test::kLedPt2;
+using test::kLedPt3;
+using test::kLedPt4;
+using test::kStatic;
 
 // Five units: red, yellow, green, blue, clear on slots 0..4, so the color of a
 // slot's unit is its number.

@@ -17,13 +17,12 @@ using enum qv::ColorIndex;
 
 using Calls = std::vector<std::string>;
 
-// Radio buttons of the two pattern groups.
-constexpr ui::ControlId kStatic = res::kLightPatternRadios[0];
-constexpr ui::ControlId kLedPt2 = res::kLightPatternRadios[2];
-constexpr ui::ControlId kLedPt3 = res::kLightPatternRadios[3];
-constexpr ui::ControlId kBuzzerPt1 = res::kBuzzerPatternRadios[0];
-constexpr ui::ControlId kBuzzerPt2 = res::kBuzzerPatternRadios[1];
-constexpr ui::ControlId kContinuous = res::kBuzzerPatternRadios[4];
+using test::kBuzzerPt1;
+using test::kBuzzerPt2;
+using test::kContinuous;
+using test::kLedPt2;
+using test::kLedPt3;
+using test::kStatic;
 
 // Default tower: red, yellow, green on slots 1..3; buzzer on slot 4, counted buzz on 5.
 class LightCommandsTest : public test::MainWindowTest {

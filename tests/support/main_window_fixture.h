@@ -15,6 +15,16 @@
 
 namespace qv::test {
 
+// Radio buttons of the two pattern groups.
+inline constexpr ui::ControlId kStatic = res::kLightPatternRadios[0];
+inline constexpr ui::ControlId kLedPt1 = res::kLightPatternRadios[1];
+inline constexpr ui::ControlId kLedPt2 = res::kLightPatternRadios[2];
+inline constexpr ui::ControlId kLedPt3 = res::kLightPatternRadios[3];
+inline constexpr ui::ControlId kLedPt4 = res::kLightPatternRadios[4];
+inline constexpr ui::ControlId kBuzzerPt1 = res::kBuzzerPatternRadios[0];
+inline constexpr ui::ControlId kBuzzerPt2 = res::kBuzzerPatternRadios[1];
+inline constexpr ui::ControlId kContinuous = res::kBuzzerPatternRadios[4];
+
 class MainWindowTest : public ::testing::Test {
   protected:
     // Writes the settings file the window will load.

@@ -47,7 +47,7 @@ QImage Opaque(QImage image) {
     return image;
 }
 
-QByteArray Key(int variant = 1) {
+QByteArray PictureKey(int variant = 1) {
     return ArtworkCache::Key("<svg/>", QSize(7, 5), variant);
 }
 
@@ -69,13 +69,13 @@ void Edit(const QString& path, const std::function<void(QByteArray&)>& change) {
 TEST(ArtworkCache, APictureComesBackAsItWasStored) {
     qv::test::TempDir dir;
     const ArtworkCache cache(QString::fromStdString(dir.Path().string()) + "/a/b");
-    EXPECT_FALSE(cache.Find(Key()).has_value());
-    cache.Store(Key(), Picture());
-    const std::optional<QImage> found = cache.Find(Key());
+    EXPECT_FALSE(cache.Find(PictureKey()).has_value());
+    cache.Store(PictureKey(), Picture());
+    const std::optional<QImage> found = cache.Find(PictureKey());
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(*found, Picture());
     // Another size, drawing or source is another picture.
-    EXPECT_FALSE(cache.Find(Key(2)).has_value());
+    EXPECT_FALSE(cache.Find(PictureKey(2)).has_value());
     EXPECT_FALSE(cache.Find(ArtworkCache::Key("<svg />", QSize(7, 5), 1)).has_value());
     EXPECT_FALSE(cache.Find(ArtworkCache::Key("<svg/>", QSize(7, 6), 1)).has_value());
 }
@@ -111,8 +111,8 @@ TEST(ArtworkCache, EachFormComesBackAsItWasStored) {
          {CompactImage(Picture()), CompactImage(Gradient(true)), Gradient(false)}) {
         qv::test::TempDir dir;
         const ArtworkCache cache(QString::fromStdString(dir.Path().string()));
-        cache.Store(Key(), picture);
-        const std::optional<QImage> found = cache.Find(Key());
+        cache.Store(PictureKey(), picture);
+        const std::optional<QImage> found = cache.Find(PictureKey());
         ASSERT_TRUE(found.has_value()) << picture.format();
         EXPECT_EQ(found->format(), picture.format());
         EXPECT_EQ(found->colorTable(), picture.colorTable());
@@ -126,8 +126,8 @@ TEST(ArtworkCache, AnIndexPastTheTableIsRefused) {
     QImage picture = CompactImage(Picture());
     ASSERT_EQ(picture.colorCount(), 2);
     picture.scanLine(4)[6] = 2;
-    cache.Store(Key(), picture);
-    EXPECT_FALSE(cache.Find(Key()).has_value());
+    cache.Store(PictureKey(), picture);
+    EXPECT_FALSE(cache.Find(PictureKey()).has_value());
 }
 
 TEST(ArtworkCache, ADamagedOrForeignFileIsNeverUsed) {
@@ -157,12 +157,13 @@ TEST(ArtworkCache, ADamagedOrForeignFileIsNeverUsed) {
             qv::test::TempDir dir;
             const QString folder = QString::fromStdString(dir.Path().string());
             const ArtworkCache cache(folder);
-            cache.Store(Key(), picture);
+            cache.Store(PictureKey(), picture);
             Edit(OnlyFile(folder), c.change);
-            EXPECT_FALSE(cache.Find(Key()).has_value()) << c.what << ", form " << picture.format();
+            EXPECT_FALSE(cache.Find(PictureKey()).has_value())
+                << c.what << ", form " << picture.format();
             // Stored again, it is good again.
-            cache.Store(Key(), picture);
-            EXPECT_EQ(cache.Find(Key()), picture) << c.what;
+            cache.Store(PictureKey(), picture);
+            EXPECT_EQ(cache.Find(PictureKey()), picture) << c.what;
         }
     }
 }
@@ -172,9 +173,9 @@ TEST(ArtworkCache, AFolderThatCannotBeWrittenOnlyMeansDrawingEveryTime) {
     const QString blocker = QString::fromStdString((dir.Path() / "file").string());
     QFile(blocker).open(QIODevice::WriteOnly);
     const ArtworkCache cache(blocker + "/cache");
-    cache.Store(Key(), Picture());
-    EXPECT_FALSE(cache.Find(Key()).has_value());
-    EXPECT_FALSE(ArtworkCache(QString()).Find(Key()).has_value());
+    cache.Store(PictureKey(), Picture());
+    EXPECT_FALSE(cache.Find(PictureKey()).has_value());
+    EXPECT_FALSE(ArtworkCache(QString()).Find(PictureKey()).has_value());
 }
 
 QImage OtherPicture() {
@@ -187,42 +188,42 @@ TEST(ArtworkPrefetch, AStartGetsBackWhatTheLastOneUsedAndNothingElse) {
     qv::test::TempDir dir;
     const QString folder = QString::fromStdString(dir.Path().string());
     const ArtworkCache cache(folder);
-    cache.Store(Key(1), Picture());
-    cache.Store(Key(2), OtherPicture());
+    cache.Store(PictureKey(1), Picture());
+    cache.Store(PictureKey(2), OtherPicture());
     {
         ArtworkPrefetch first(cache);
         EXPECT_EQ(ArtworkPrefetch::Current(), &first);
         // Nothing listed yet: the window reads the cache itself.
-        EXPECT_FALSE(first.Take(Key(2)).has_value());
-        EXPECT_FALSE(first.Take(Key(1)).has_value());
+        EXPECT_FALSE(first.Take(PictureKey(2)).has_value());
+        EXPECT_FALSE(first.Take(PictureKey(1)).has_value());
         first.Finish();
     }
     EXPECT_EQ(ArtworkPrefetch::Current(), nullptr);
     {
         ArtworkPrefetch second(cache);
-        EXPECT_EQ(second.Take(Key(1)), Picture());
-        EXPECT_EQ(second.Take(Key(2)), OtherPicture());
-        EXPECT_FALSE(second.Take(Key(2)).has_value());  // handed over once
-        EXPECT_FALSE(second.Take(Key(3)).has_value());  // not listed
+        EXPECT_EQ(second.Take(PictureKey(1)), Picture());
+        EXPECT_EQ(second.Take(PictureKey(2)), OtherPicture());
+        EXPECT_FALSE(second.Take(PictureKey(2)).has_value());  // handed over once
+        EXPECT_FALSE(second.Take(PictureKey(3)).has_value());  // not listed
         second.Finish();
-        EXPECT_FALSE(second.Take(Key(1)).has_value());  // the start is over
+        EXPECT_FALSE(second.Take(PictureKey(1)).has_value());  // the start is over
     }
     // The list now names keys 1, 2 and 3; a damaged picture is not handed
     // over, and one no longer in the cache is simply missing.
-    Edit(folder + "/" + QString::fromLatin1(Key(2).toHex()) + ".art",
+    Edit(folder + "/" + QString::fromLatin1(PictureKey(2).toHex()) + ".art",
          [](QByteArray& b) { b[b.size() - 1] = static_cast<char>(b[b.size() - 1] ^ 1); });
     ArtworkPrefetch third(cache);
-    EXPECT_FALSE(third.Take(Key(2)).has_value());
-    EXPECT_FALSE(third.Take(Key(3)).has_value());
-    EXPECT_EQ(third.Take(Key(1)), Picture());
+    EXPECT_FALSE(third.Take(PictureKey(2)).has_value());
+    EXPECT_FALSE(third.Take(PictureKey(3)).has_value());
+    EXPECT_EQ(third.Take(PictureKey(1)), Picture());
 }
 
 TEST(ArtworkPrefetch, AListThatIsNotOneIsIgnored) {
     qv::test::TempDir dir;
     const QString folder = QString::fromStdString(dir.Path().string());
     const ArtworkCache cache(folder);
-    cache.Store(Key(), Picture());
-    const QByteArray hex = Key().toHex();
+    cache.Store(PictureKey(), Picture());
+    const QByteArray hex = PictureKey().toHex();
     for (const QByteArray& text :
          {QByteArray("not a list\n\0\xff"), hex.left(39) + "\n", hex + "0\n",
           "zz" + hex.mid(2) + "\n", QByteArray(100000, 'a')}) {
@@ -231,7 +232,7 @@ TEST(ArtworkPrefetch, AListThatIsNotOneIsIgnored) {
         list.write(text);
         list.close();
         ArtworkPrefetch prefetch(cache);
-        EXPECT_FALSE(prefetch.Take(Key()).has_value()) << text.left(60).toStdString();
+        EXPECT_FALSE(prefetch.Take(PictureKey()).has_value()) << text.left(60).toStdString();
     }
 }
 

@@ -24,8 +24,6 @@ namespace {
 namespace s = style;
 
 // The controls of the test dialog.
-constexpr ControlId kOk = 1;
-constexpr ControlId kCancel = 2;
 constexpr ControlId kCountBox = 10;
 constexpr ControlId kCountSpin = 11;
 constexpr ControlId kColorList = 20;

@@ -26,8 +26,6 @@ namespace {
 using res::kMainDialogTemplate;
 
 // The buttons of the child dialog.
-constexpr ControlId kOk = 1;
-constexpr ControlId kCancel = 2;
 constexpr ControlId kApply = 7;
 
 constexpr std::array kDialogControls{

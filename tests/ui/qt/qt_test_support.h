@@ -16,6 +16,10 @@
 
 namespace qv::ui::test {
 
+// The OK and Cancel buttons of the test dialogs.
+inline constexpr ControlId kOk = 1;
+inline constexpr ControlId kCancel = 2;
+
 struct Command {
     ControlId id;
     Notification code;
