@@ -28,8 +28,8 @@ namespace {
 
 // Runs the main window and calls `check` once it is up, then closes it.
 void WithMainWindow(const std::function<void(QtWindow&)>& check) {
-    test::TempDir dir;
-    test::RecordingDevice device;
+    qv::test::TempDir dir;
+    qv::test::RecordingDevice device;
     MainPanel dlg(device, UserDirs{dir.Path().string(), ""});
     QtBackend backend;
     bool checked = false;

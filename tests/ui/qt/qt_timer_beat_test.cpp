@@ -14,10 +14,10 @@
 namespace qv::ui::test {
 namespace {
 
-constexpr std::array kControls{
+constexpr std::array kTimerControls{
     ControlTemplate{1, ControlKind::PushButton, "OK", 0, {4, 4, 40, 14}, style::kTabStop},
 };
-constexpr DialogTemplate kDialog{1, "Timers", 120, 60, "Tahoma", 8, false, kControls, {}};
+constexpr DialogTemplate kTimerDialog{1, "Timers", 120, 60, "Tahoma", 8, false, kTimerControls, {}};
 
 void BusyFor(int milliseconds) {
     QElapsedTimer clock;
@@ -32,7 +32,7 @@ void BusyFor(int milliseconds) {
 // would come after it.
 TEST(QtTimerBeat, ATimerStartedInATickCountsFromWhenTheTickWasDue) {
     QtBackend backend;
-    ScriptedDialog dlg(kDialog);
+    ScriptedDialog dlg(kTimerDialog);
     dlg.onTimer = [&dlg](int id) {
         if (id == 1 && dlg.ticks.size() == 1) {
             BusyFor(40);
@@ -52,7 +52,7 @@ TEST(QtTimerBeat, ATimerStartedInATickCountsFromWhenTheTickWasDue) {
 
 TEST(QtTimerBeat, TicksDueTogetherComeInTheOrderTheTimersWereArmed) {
     QtBackend backend;
-    ScriptedDialog dlg(kDialog);
+    ScriptedDialog dlg(kTimerDialog);
     dlg.onTimer = [&dlg](int id) {
         if (id == 9) {
             dlg.Wnd().KillTimer(9);
@@ -75,7 +75,7 @@ TEST(QtTimerBeat, TicksDueTogetherComeInTheOrderTheTimersWereArmed) {
 // stale ticks afterwards.
 TEST(QtTimerBeat, ASlowHandlerDoesNotMakeAPeriodicTimerBurst) {
     QtBackend backend;
-    ScriptedDialog dlg(kDialog);
+    ScriptedDialog dlg(kTimerDialog);
     std::vector<qint64> handled;
     QElapsedTimer clock;
     dlg.onTimer = [&](int) {
