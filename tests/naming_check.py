@@ -7,11 +7,12 @@ that includes it), then how many each folder holds; fails when there is any.
 
 clang-tidy parses every file with all it includes, which takes minutes. The
 sources of one target are checked a few at a time, included one after another
-into one file, so the headers they share are parsed once; a batch that does not
-compile as one (two files define the same name) is checked file by file. Like
-ccache, the check keeps what it found for each batch under a key made of
+into one file, so the headers they share are parsed once: in the batches a
+unity build compiles, or else up to eight files of a target. A batch that does
+not compile as one (two files define the same name) is halved until it does.
+Like ccache, the check keeps what it found for each batch under a key made of
 everything the result depends on: clang-tidy's version, .clang-tidy, the
-compile command, and the contents of the file and of every header the build
+compile commands, and the contents of the files and of every header the build
 saw them include (ninja's dependency log). A batch whose key is known is not
 parsed again, in this clone or another; --no-cache parses every file.
 The results live in $XDG_CACHE_HOME/qvusb-demo/naming (~/.cache/...).
@@ -87,9 +88,9 @@ class Keys:
         # The build tree first: it may lie inside the source tree.
         return text.replace(self.build, "@BUILD@").replace(self.root, "@SOURCE@")
 
-    def of(self, batch):
+    def of(self, entries):
         key = hashlib.sha256(self.base.encode())
-        for entry in batch:
+        for entry in entries:
             output = re.search(r"\s-o\s+(\S+)", entry["command"])
             inputs = self.deps.get(output.group(1)) if output else None
             if not inputs:
@@ -119,18 +120,35 @@ def compile_args(entry):
     return kept
 
 
-def batches(entries):
-    """The entries in batches of one target each (same arguments, same object
-    folder), at most BATCH files, in a stable order."""
+# A unity build's source: the target's files, each included by its path.
+UNITY_FILE = re.compile(r"/Unity/unity_[0-9]+_(cxx|c)\.(cxx|c)$")
+INCLUDED = re.compile(r'^#include "([^"]+)"', re.MULTILINE)
+
+# Files of one target checked as one: the compile commands they come from (a
+# unity build's one, or one per file) and the files.
+Batch = collections.namedtuple("Batch", "entries files")
+
+
+def batches(entries, wanted):
+    """The project's sources (those `wanted` matches) in batches of one target
+    each: as a unity build compiles them, else at most BATCH files of the same
+    arguments and object folder, in a stable order."""
     targets = collections.defaultdict(list)
     for entry in entries:
-        output = re.search(r"\s-o\s+(\S+)", entry["command"])
-        folder = os.path.dirname(output.group(1)) if output else entry["file"]
-        targets[(folder, entry["directory"], tuple(compile_args(entry)))].append(entry)
+        if UNITY_FILE.search(entry["file"]):
+            text = pathlib.Path(entry["file"]).read_text()
+            files = [path for path in INCLUDED.findall(text) if wanted.match(path)]
+            if files:
+                yield Batch([entry], files)
+        elif wanted.match(entry["file"]):
+            output = re.search(r"\s-o\s+(\S+)", entry["command"])
+            folder = os.path.dirname(output.group(1)) if output else entry["file"]
+            targets[(folder, entry["directory"], tuple(compile_args(entry)))].append(entry)
     for _, members in sorted(targets.items()):
         members.sort(key=lambda e: e["file"])
         for i in range(0, len(members), BATCH):
-            yield members[i:i + BATCH]
+            chunk = members[i:i + BATCH]
+            yield Batch(chunk, [e["file"] for e in chunk])
 
 
 def findings(run, root, build):
@@ -152,40 +170,30 @@ def findings(run, root, build):
     return found, None
 
 
-def tidy(build, root, entry):
-    """The names one file shows against the convention, or an error text."""
-    # The build's -Werror would turn clang's own warnings, which GCC does not
-    # give, into errors that stop the check of a file: they are left to GCC.
-    run = subprocess.run([CLANG_TIDY, "-quiet", "--extra-arg=-Wno-error", "-p", str(build),
-                          entry["file"]], capture_output=True, text=True, check=False)
-    found, error = findings(run, root, build)
-    return found, None if error is None else f"{entry['file']}\n{error}"
-
-
-def tidy_batch(build, root, batch):
-    """The names a batch of one target's files shows, checked as one file made
-    of them all; halved when they do not compile as one."""
-    if len(batch) == 1:
-        return tidy(build, root, batch[0])
+def tidy(root, build, files, entry):
+    """The names `files` (of `entry`'s target) show against the convention,
+    checked as one file that includes them all; halved when they do not compile
+    as one (two files define the same name). Or an error text."""
     with tempfile.TemporaryDirectory(prefix="naming-") as scratch:
         # Named as its files are, so it is compiled as C or C++ as they are.
-        together = pathlib.Path(scratch) / ("batch" + pathlib.Path(batch[0]["file"]).suffix)
-        together.write_text("".join(f'#include "{e["file"]}"\n' for e in batch))
-        # Names in the included files are reported like those of headers.
+        together = pathlib.Path(scratch) / ("batch" + pathlib.Path(files[0]).suffix)
+        together.write_text("".join(f'#include "{path}"\n' for path in files))
+        # Names in the included files are reported like those of headers. The
+        # build's -Werror would turn clang's own warnings, which GCC does not
+        # give, into errors that stop the check: they are left to GCC.
         folders = "|".join(FOLDERS)
         run = subprocess.run(
             [CLANG_TIDY, "-quiet", f"--config-file={root / '.clang-tidy'}",
              f"--header-filter=^{re.escape(str(root))}/({folders})/.*\\.(h|c|cpp)$",
-             str(together), "--", *compile_args(batch[0]), "-Wno-error"],
-            capture_output=True, text=True, check=False, cwd=batch[0]["directory"])
+             str(together), "--", *compile_args(entry), "-Wno-error"],
+            capture_output=True, text=True, check=False, cwd=entry["directory"])
     found, error = findings(run, root, build)
-    if error is None:
-        return found, None
-    # Two files define the same name: each half on its own.
-    half = len(batch) // 2
+    if error is None or len(files) == 1:
+        return found, None if error is None else f"{files[0]}\n{error}"
+    half = len(files) // 2
     found = []
-    for part in (batch[:half], batch[half:]):
-        names, error = tidy_batch(build, root, part)
+    for part in (files[:half], files[half:]):
+        names, error = tidy(root, build, part, entry)
         if error is not None:
             return None, error
         found += names
@@ -205,17 +213,23 @@ def main():
     if not commands.is_file():
         print(f"naming_check: no compile_commands.json in {build}", file=sys.stderr)
         return 2
-    files = re.compile(f"^{re.escape(str(root))}/({'|'.join(FOLDERS)})/")
-    entries = [e for e in json.loads(commands.read_text()) if files.match(e["file"])]
+    wanted = re.compile(f"^{re.escape(str(root))}/({'|'.join(FOLDERS)})/")
+    work = list(batches(json.loads(commands.read_text()), wanted))
+    total = sum(len(batch.files) for batch in work)
+    if total == 0:
+        # A check of nothing would pass whatever the names are.
+        print(f"naming_check: compile_commands.json in {build} names none of the project's "
+              "sources", file=sys.stderr)
+        return 2
     keys = Keys(root, build) if use_cache else None
     store = cache_dir()
 
     def check(batch):
-        key = keys.of(batch) if keys else None
+        key = keys.of(batch.entries) if keys else None
         kept = store / key[:2] / key if key else None
         if kept and kept.is_file():
             return json.loads(kept.read_text()), None, True
-        found, error = tidy_batch(build, root, batch)
+        found, error = tidy(root, build, batch.files, batch.entries[0])
         if kept and error is None:
             kept.parent.mkdir(parents=True, exist_ok=True)
             partial = kept.with_suffix(f".{os.getpid()}")
@@ -224,15 +238,14 @@ def main():
         return found, error, False
 
     found, failures, reused = set(), [], 0
-    work = list(batches(entries))
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
         # The largest batches first, so the last to finish is a small one.
-        order = sorted(work, key=len, reverse=True)
+        order = sorted(work, key=lambda batch: len(batch.files), reverse=True)
         for batch, (names, error, hit) in zip(order, pool.map(check, order)):
             if error is not None:
                 failures.append(f"naming_check: clang-tidy failed on {error}")
                 continue
-            reused += len(batch) if hit else 0
+            reused += len(batch.files) if hit else 0
             found.update((path, line, message) for path, line, message in names)
     if failures:
         sys.stderr.write("\n".join(failures))
@@ -242,7 +255,7 @@ def main():
         print(f"{path}:{line}: {message}")
     for folder, count in sorted(per_folder.items()):
         print(f"naming_check: {folder}/ {count}")
-    print(f"naming_check: {len(entries)} files, {reused} known from an earlier check "
+    print(f"naming_check: {total} files, {reused} known from an earlier check "
           f"with the same inputs ({store})")
     print(f"naming_check: {len(found)} names against the convention")
     return 1 if found else 0
