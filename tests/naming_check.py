@@ -79,9 +79,16 @@ class Keys:
     def content(self, path):
         if path not in self.hashes:
             try:
-                self.hashes[path] = hashlib.sha256(pathlib.Path(path).read_bytes()).hexdigest()
+                data = pathlib.Path(path).read_bytes()
             except OSError:
                 self.hashes[path] = None
+                return None
+            if path.startswith(self.build + "/"):
+                # Generated files (a unity build's, say) name the sources by
+                # their full paths: another clone's are the same files.
+                data = self.relative(data.decode("utf-8", "surrogateescape")).encode(
+                    "utf-8", "surrogateescape")
+            self.hashes[path] = hashlib.sha256(data).hexdigest()
         return self.hashes[path]
 
     def relative(self, text):
