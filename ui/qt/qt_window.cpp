@@ -108,23 +108,32 @@ void QtWindow::Connect(const QtControl& control) {
 }
 
 void QtWindow::DrawPendingTemplateImages() {
+    // Kept until all are drawn, so controls showing the same picture (the
+    // seven slot marks) share one set of pixels, read once.
+    std::vector<Image> drawn;
     for (const QtControl& control : controls_) {
         // A hidden control's picture waits until the control shows.
         if (control.templateImagePending && !control.widget->isHidden()) {
-            DrawTemplateImage(control);
+            drawn.push_back(DrawTemplateImage(control));
         }
     }
 }
 
-void QtWindow::DrawTemplateImage(const QtControl& control) {
+Image QtWindow::DrawTemplateImage(const QtControl& control) {
     const ControlTemplate& tpl = *control.tpl;
     if (tpl.kind == ControlKind::Picture) {
-        SetPicture(tpl.id, LoadBitmap(tpl.image));
-    } else if (HasStyle(tpl, style::kBitmap)) {
-        SetButtonImage(tpl.id, LoadBitmap(tpl.image));
-    } else {
-        SetButtonIcon(tpl.id, LoadIcon(tpl.image));
+        Image image = LoadBitmap(tpl.image);
+        SetPicture(tpl.id, image);
+        return image;
     }
+    if (HasStyle(tpl, style::kBitmap)) {
+        Image image = LoadBitmap(tpl.image);
+        SetButtonImage(tpl.id, image);
+        return image;
+    }
+    Image icon = LoadIcon(tpl.image);
+    SetButtonIcon(tpl.id, icon);
+    return icon;
 }
 
 void QtWindow::showEvent(QShowEvent* event) {

@@ -101,7 +101,8 @@ class QtWindow final : public QDialog, public Window, public ModalWindow {
     // The control holding the keyboard focus, kNoControl for none.
     ControlId FocusedControl() const;
     void CentreOnScreen();
-    void DrawTemplateImage(const QtControl& control);
+    // Draws the control's template image and gives it back.
+    Image DrawTemplateImage(const QtControl& control);
 
     const QtControl* Find(ControlId id) const;
     QtControl* Find(ControlId id);
